@@ -1,0 +1,79 @@
+// The one place where Windows code includes the system headers.
+//
+// The engine targets Windows XP and later (5.1), so newer functions are
+// looked up at run time; the lean settings keep the headers fast to compile
+// and keep min/max macros out of the C++ code.
+#pragma once
+
+#ifndef _WIN32_WINNT
+#define _WIN32_WINNT 0x0501
+#endif
+#ifndef WINVER
+#define WINVER 0x0501
+#endif
+#ifndef _WIN32_IE
+#define _WIN32_IE 0x0600
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+
+#include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <objbase.h>
+#include <commctrl.h>
+
+#include <utility>
+
+namespace lk::win {
+
+/// Closes a kernel handle when it goes out of scope. Both null and
+/// INVALID_HANDLE_VALUE mean "no handle".
+class ScopedHandle {
+ public:
+  ScopedHandle() = default;
+  explicit ScopedHandle(HANDLE h) : h_(h) {}
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+  ScopedHandle(ScopedHandle&& o) noexcept : h_(std::exchange(o.h_, nullptr)) {}
+  ScopedHandle& operator=(ScopedHandle&& o) noexcept {
+    if (this != &o) Reset(std::exchange(o.h_, nullptr));
+    return *this;
+  }
+  ~ScopedHandle() { Reset(); }
+  bool Valid() const { return h_ != nullptr && h_ != INVALID_HANDLE_VALUE; }
+  HANDLE Get() const { return h_; }
+  HANDLE Take() { return std::exchange(h_, nullptr); }
+  void Reset(HANDLE h = nullptr) {
+    if (Valid()) ::CloseHandle(h_);
+    h_ = h;
+  }
+
+ private:
+  HANDLE h_ = nullptr;
+};
+
+/// Frees a module loaded with LoadLibrary.
+class ScopedLibrary {
+ public:
+  explicit ScopedLibrary(const char* name) : m_(::LoadLibraryA(name)) {}
+  ScopedLibrary(const ScopedLibrary&) = delete;
+  ScopedLibrary& operator=(const ScopedLibrary&) = delete;
+  ~ScopedLibrary() { if (m_) ::FreeLibrary(m_); }
+  HMODULE Get() const { return m_; }
+  explicit operator bool() const { return m_ != nullptr; }
+  /// Looks up a function; null when the module or the function is missing.
+  template <typename Fn>
+  Fn Function(const char* name) const {
+    return m_ ? reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(m_, name))) : nullptr;
+  }
+
+ private:
+  HMODULE m_;
+};
+
+}  // namespace lk::win
