@@ -271,7 +271,7 @@ class String {
  private:
   friend class StringTestAccess;
   bool ReplaceImpl(int32_t pos, int32_t count, const void* source, int32_t sourceLength);
-  char* SetLengthWithSlack(int32_t length, bool fatal);
+  char* SetLengthWithSlack(int32_t length, bool fatal, bool insertionSlack);
 
   char* data_ = nullptr;
   int32_t used_ = 0;
