@@ -1,0 +1,209 @@
+#include "core/String.h"
+
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <string>
+
+#include "core/Fatal.h"
+
+namespace lk {
+
+class StringTestAccess {
+ public:
+  static int32_t Allocated(const String& s) { return s.allocated_; }
+  static void Damage(String& s, int32_t used, int32_t allocated) {
+    s.used_ = used;
+    s.allocated_ = allocated;
+  }
+};
+
+namespace {
+
+std::string Content(const String& s) { return std::string(s.Data() ? s.Data() : "", static_cast<size_t>(s.Length())); }
+
+TEST(String, EmptyStringHasValidTextAndNoBlock) {
+  String s;
+  EXPECT_EQ(s.Length(), 0);
+  ASSERT_NE(s.c_str(), nullptr);
+  EXPECT_STREQ(s.c_str(), "");
+  EXPECT_EQ(s.Data(), nullptr);
+  EXPECT_FALSE(s.Append("", 0));
+  EXPECT_EQ(s.Data(), nullptr);
+  EXPECT_EQ(s.CheckIntegrity(), 0);
+}
+
+TEST(String, SetLengthSlackGrowthAndShrink) {
+  String s;
+  s.SetLength(5);
+  EXPECT_EQ(s.Data()[5], 0);
+  EXPECT_EQ(s.Data()[6], 0);
+  EXPECT_EQ(s.CheckIntegrity(), 0);
+  s.SetLength(1000);
+  EXPECT_EQ(s.Allocated(), 1040);
+  s.SetLength(20);  // 20 is not below 1040 - 1024
+  EXPECT_EQ(s.Allocated(), 1040);
+  s.SetLength(10);  // shrinks to 10 + slack 2
+  EXPECT_EQ(s.Allocated(), 12);
+  s.SetLength(0);
+  EXPECT_EQ(s.Data(), nullptr);
+  EXPECT_EQ(s.Allocated(), 0);
+}
+
+TEST(String, SlackTables) {
+  struct Case { int32_t n, a, b; } cases[] = {
+      {0, 2, 14}, {63, 2, 14}, {64, 40, 14}, {127, 40, 14}, {128, 40, 48},
+      {4095, 40, 48}, {4096, 40, 96}, {16383, 40, 96}, {16384, 1024, 2048}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(SlackA(c.n), c.a) << c.n;
+    EXPECT_EQ(SlackB(c.n), c.b) << c.n;
+  }
+}
+
+TEST(String, ReplaceBoundsAndEdits) {
+  String s("abc");
+  EXPECT_TRUE(s.Replace(3, 0, "x", 1));  // at the end: appends
+  EXPECT_EQ(Content(s), "abcx");
+  EXPECT_FALSE(s.Replace(5, 0, "y", 1));  // past the end
+  EXPECT_EQ(Content(s), "abcx");
+  EXPECT_FALSE(s.Replace(1, 0, nullptr, 0));  // removing nothing
+  EXPECT_FALSE(s.Replace(-1, 1, "y", 1));
+  EXPECT_TRUE(s.Replace(1, 2, "ZZZZ", 4));  // longer source
+  EXPECT_EQ(Content(s), "aZZZZx");
+  EXPECT_TRUE(s.Replace(1, 4, "q", 1));  // shorter source
+  EXPECT_EQ(Content(s), "aqx");
+  EXPECT_TRUE(s.Replace(1, 1, "r", 1));  // same length in place
+  EXPECT_EQ(Content(s), "arx");
+  EXPECT_TRUE(s.Replace(1, kToEnd, nullptr, 0));  // count clipped to the end
+  EXPECT_EQ(Content(s), "a");
+  EXPECT_EQ(s.CheckIntegrity(), 0);
+}
+
+TEST(String, SelfAssignmentAndOwnMiddle) {
+  String s("hello world");
+  const char* block = s.Data();
+  s.Assign(s.Data(), s.Length());
+  EXPECT_EQ(s.Data(), block);
+  EXPECT_EQ(Content(s), "hello world");
+  s = s;
+  EXPECT_EQ(Content(s), "hello world");
+  s.Assign(s.Data() + 6, 5);
+  EXPECT_EQ(Content(s), "world");
+  String t("abcdef");
+  t.Replace(0, 0, t.Data() + 2, 3);  // insert own bytes
+  EXPECT_EQ(Content(t), "cdeabcdef");
+  t.Append(t);
+  EXPECT_EQ(Content(t), "cdeabcdefcdeabcdef");
+}
+
+TEST(String, BinaryContentAndAccessors) {
+  const char bytes[] = {'a', 0, 'b', 0};
+  String s(bytes, 4);
+  EXPECT_EQ(s.Length(), 4);
+  EXPECT_EQ(s.Word16At(0), 'a');
+  EXPECT_EQ(s.Word16At(3), 0xFFFF);
+  EXPECT_EQ(s.Dword32At(1), -1);
+  EXPECT_EQ(s.At(9), 0);
+  EXPECT_FALSE(s.SetAt(4, 1));
+  EXPECT_TRUE(s.SetDword32At(0, 0x04030201));
+  EXPECT_EQ(s.At(3), 4);
+  EXPECT_EQ(s.ByteOrderMark(), 1);
+  EXPECT_EQ(String("\xFF\xFE").ByteOrderMark(), 3);
+  EXPECT_EQ(String("\xFE\xFF").ByteOrderMark(), 2);
+}
+
+TEST(String, TrimRemoveAndCase) {
+  String s("  \t\"quoted\" \r\n");
+  s.TrimAndUnquote();
+  EXPECT_EQ(Content(s), "quoted");
+  String p("prefix-body-suffix");
+  EXPECT_TRUE(p.RemovePrefix("PREFIX-", true));
+  EXPECT_FALSE(p.RemovePrefix("PREFIX-"));
+  EXPECT_TRUE(p.RemoveSuffix("-suffix"));
+  EXPECT_EQ(Content(p), "body");
+  EXPECT_EQ(p.RemoveFirst(10), 4);
+  EXPECT_EQ(p.Data(), nullptr);
+  String c("Hello, World");
+  EXPECT_EQ(c.ToUpper(), 8);
+  EXPECT_EQ(Content(c), "HELLO, WORLD");
+  EXPECT_EQ(c.ReplaceByte('l', '_', true), 3);
+  EXPECT_TRUE(String("abc").EqualsIgnoreCase("ABC"));
+  EXPECT_LT(String("ab").Compare("abc"), 0);
+  EXPECT_GT(String("abd").Compare("abc"), 0);
+  EXPECT_EQ(ToUpperWide(0xFF), 0x178);
+  EXPECT_EQ(ToUpperWide(0xF7), 0xF7);
+}
+
+TEST(String, FindHelpers) {
+  String s("a \"b;c\" ;d\r\ne");
+  EXPECT_EQ(s.FindByte(';'), 4);
+  EXPECT_EQ(s.FindByte(';', 0, 0x10), 8);
+  EXPECT_EQ(s.FindByte('z', 0, 0x2000), s.Length());
+  EXPECT_EQ(s.FindLineEnd(0), 12);
+  EXPECT_EQ(s.FindLineEnd(0, 0x40), 10);
+  EXPECT_EQ(String("x\n\ry").FindLineEnd(0), 3);
+  EXPECT_EQ(String("xy").FindLineEnd(0, 0x80), 2);
+  EXPECT_EQ(String("ab12").FindNumberStart(), 2);
+  EXPECT_EQ(String("a\r\n\r\n").CountTrailingLineEnds(), 4);
+}
+
+TEST(String, FormatAndNumbers) {
+  EXPECT_EQ(Content(String(int32_t{-42})), "-42");
+  EXPECT_EQ(Content(String(int64_t{1} << 40)), "1099511627776");
+  EXPECT_EQ(Content(String::Formatted("%s=%d", "x", 5)), "x=5");
+  EXPECT_EQ(Content(String::Concat("a", "b", "c", nullptr)), "abc");
+  String l;
+  l.AppendLine("one");
+  l.AppendList("t", "w", "o", nullptr);
+  EXPECT_EQ(Content(l), "one\r\ntwo");
+  EXPECT_EQ(Content(String("ab").Widened()), std::string("a\0b\0", 4));
+}
+
+TEST(String, AdoptAndRelease) {
+  void* raw = std::malloc(3);
+  std::memcpy(raw, "xyz", 3);
+  String s;
+  s.Adopt(raw, 3);
+  EXPECT_EQ(Content(s), "xyz");
+  EXPECT_EQ(s.CheckIntegrity(), 0);
+  char* back = s.Release();
+  EXPECT_STREQ(back, "xyz");
+  std::free(back);
+  EXPECT_EQ(s.Length(), 0);
+  s.Adopt(std::malloc(4), 0);
+  EXPECT_EQ(s.Data(), nullptr);
+}
+
+std::jmp_buf g_fatalJump;
+void JumpOut(int) { std::longjmp(g_fatalJump, 1); }
+std::string g_lastFatal;
+void RecordFatal(const char* text) { g_lastFatal = text; }
+
+TEST(String, IntegrityCodesAndDamagedText) {
+  struct Case { int32_t used, allocated; int code; } cases[] = {
+      {-1, 0, 1}, {0, -1, 2}, {3, 0, 3}, {0, 4, 4}};
+  for (const Case& c : cases) {
+    String s;
+    StringTestAccess::Damage(s, c.used, c.allocated);
+    EXPECT_EQ(s.CheckIntegrity(), c.code);
+    StringTestAccess::Damage(s, 0, 0);
+  }
+  String s("abcd");
+  StringTestAccess::Damage(s, 4, 5);
+  EXPECT_EQ(s.CheckIntegrity(), 5);
+  StringTestAccess::Damage(s, 2, StringTestAccess::Allocated(String("abcd")));
+  EXPECT_EQ(s.CheckIntegrity(), 6);
+  SetFatalExitForTesting(JumpOut);
+  SetFatalDisplay(RecordFatal);
+  if (setjmp(g_fatalJump) == 0) s.Verify();
+  ResetFatalGuardForTesting();
+  SetFatalDisplay(nullptr);
+  SetFatalExitForTesting(nullptr);
+  StringTestAccess::Damage(s, 4, 6);
+  EXPECT_EQ(g_lastFatal, "Damaged String (6):\r\nused length=2\r\nallocated length=" +
+                             std::to_string(StringTestAccess::Allocated(String("abcd"))));
+}
+
+}  // namespace
+}  // namespace lk
