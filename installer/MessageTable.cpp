@@ -1,0 +1,165 @@
+#include "installer/MessageTable.h"
+
+#include <cstring>
+#include <utility>
+
+namespace sea {
+namespace {
+
+struct Macro {
+  const char* name;
+  lk::String (MessageMacroSource::*value)() const;
+};
+
+// Applied in this order: a value inserted by an earlier macro is itself
+// subject to the later ones.
+constexpr Macro kMacros[] = {
+    {"<product>", &MessageMacroSource::ProductName},
+    {"<description>", &MessageMacroSource::Description},
+    {"<os>", &MessageMacroSource::OsName},
+};
+
+// Replaces every occurrence of a byte pattern, left to right, without
+// rescanning inserted text. `unit` is the alignment of a match: 2 keeps UTF-16
+// matches on unit boundaries.
+// The replacement is asked for only when the pattern occurs.
+template <typename ValueFn>
+void ReplacePattern(lk::String& text, const lk::String& from, ValueFn value, int32_t unit) {
+  const int32_t fromLength = from.Length();
+  if (fromLength == 0 || text.Length() < fromLength) return;
+  const char* data = text.c_str();
+  const int32_t length = text.Length();
+  lk::String result;
+  bool changed = false;
+  lk::String to;
+  int32_t copied = 0;
+  for (int32_t i = 0; i + fromLength <= length;) {
+    if (std::memcmp(data + i, from.c_str(), fromLength) == 0) {
+      if (!changed) to = value();
+      result.Append(data + copied, i - copied);
+      result.Append(to);
+      i += fromLength;
+      copied = i;
+      changed = true;
+    } else {
+      i += unit;
+    }
+  }
+  if (!changed) return;
+  result.Append(data + copied, length - copied);
+  text.Swap(result);
+}
+
+lk::String& EmptyText() {
+  // Handed out by reference for missing messages; callers must not keep edits.
+  static lk::String empty;
+  empty.Clear();
+  return empty;
+}
+
+}  // namespace
+
+lk::String NormaliseLineEnds(const lk::String& text) {
+  const char* data = text.c_str();
+  const int32_t length = text.Length();
+  if (text.FindFirstOf("\r\n") < 0) return text;
+  lk::String result;
+  for (int32_t i = 0; i < length; ++i) {
+    const char c = data[i];
+    if (c == '\r' || c == '\n') {
+      // A two-byte pair in either order is one line end.
+      const char other = c == '\r' ? '\n' : '\r';
+      if (i + 1 < length && data[i + 1] == other) ++i;
+      result.Append("\r\n", 2);
+    } else {
+      result.AppendByte(static_cast<uint8_t>(c));
+    }
+  }
+  return result;
+}
+
+void ReplaceMessageMacros(lk::String& text, const MessageMacroSource& source) {
+  for (const Macro& macro : kMacros) {
+    ReplacePattern(text, lk::String(macro.name), [&] { return (source.*macro.value)(); }, 1);
+  }
+}
+
+void ReplaceMessageMacrosWide(lk::String& text, const MessageMacroSource& source) {
+  for (const Macro& macro : kMacros) {
+    const lk::String name = lk::String(macro.name).Widened();
+    ReplacePattern(text, name, [&] { return source.ToWide((source.*macro.value)()); }, 2);
+  }
+}
+
+void MessageTable::Reset(std::vector<lk::String> languageNames, int32_t messageCount) {
+  names_ = std::move(languageNames);
+  messageCount_ = messageCount > 0 ? messageCount : 0;
+  texts_.clear();
+  texts_.resize(static_cast<size_t>(messageCount_) * names_.size());
+  current_ = DefaultLanguage(names_);
+}
+
+void MessageTable::Load(std::vector<lk::String> languageNames, int32_t messageCount,
+                        const std::vector<lk::String>& texts) {
+  Reset(std::move(languageNames), messageCount);
+  const size_t count = texts.size() < texts_.size() ? texts.size() : texts_.size();
+  for (size_t i = 0; i < count; ++i) texts_[i] = NormaliseLineEnds(texts[i]);
+}
+
+int32_t MessageTable::DefaultLanguage(const std::vector<lk::String>& names) {
+  int32_t found = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i].Equals(kDefaultLanguageName)) found = static_cast<int32_t>(i);
+  }
+  return found;
+}
+
+lk::String* MessageTable::Slot(int32_t number, int32_t language) {
+  if (number < 0 || number >= messageCount_ || language < 0 || language >= LanguageCount()) return nullptr;
+  return &texts_[static_cast<size_t>(number) * names_.size() + static_cast<size_t>(language)];
+}
+
+bool MessageTable::SetMessage(int32_t number, int32_t language, const lk::String& text) {
+  if (number < 0 || number >= kMaxMessages || language < 0 || language >= LanguageCount()) return false;
+  if (number >= messageCount_) {
+    // Message-major order: growing only appends whole rows of languages.
+    messageCount_ = number + 1;
+    texts_.resize(static_cast<size_t>(messageCount_) * names_.size());
+  }
+  *Slot(number, language) = NormaliseLineEnds(text);
+  return true;
+}
+
+bool MessageTable::SetMessage(int32_t number, const lk::String& text) {
+  // The uninstaller fills a table of its own language only.
+  if (names_.empty()) Reset({lk::String()}, 0);
+  return SetMessage(number, current_, text);
+}
+
+const lk::String& MessageTable::Message(int32_t number) {
+  lk::String* text = Slot(number, current_);
+  if (text == nullptr) return EmptyText();
+  if (macros_ != nullptr) ReplaceMessageMacros(*text, *macros_);
+  return *text;
+}
+
+const lk::String& MessageTable::LanguageName(int32_t language) const {
+  if (language < 0 || language >= LanguageCount()) return EmptyText();
+  return names_[static_cast<size_t>(language)];
+}
+
+void MessageTable::SetCurrentLanguage(int32_t language) {
+  const int32_t last = LanguageCount() - 1;
+  if (language > last) language = last;
+  if (language < 0) language = 0;
+  current_ = language;
+}
+
+MessageTable& Messages() {
+  static MessageTable table;
+  return table;
+}
+
+const lk::String& Message(int32_t number) { return Messages().Message(number); }
+
+}  // namespace sea
