@@ -1,0 +1,126 @@
+# Native (Linux) flavour: portable libraries, unit tests, the builder, and the
+# superbuild of the Windows and fuzz flavours.
+include(ExternalProject)
+
+option(BRISOLT_WINDOWS "Cross-build the Windows engine, Windows tests and tools" ON)
+option(BRISOLT_FUZZ "Build the libFuzzer targets with clang" OFF)
+option(BRISOLT_SANITIZE "Build native code with AddressSanitizer and UBSan" OFF)
+
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "" FORCE)
+endif()
+
+target_compile_definitions(brisolt_options INTERFACE BRISOLT_NATIVE=1)
+if(BRISOLT_SANITIZE)
+  target_compile_options(brisolt_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(brisolt_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${BRISOLT_BIN_DIR}")
+
+# --- libraries ---------------------------------------------------------------
+brisolt_glob(core_srcs "core/*.cpp" "core/posix/*.cpp")
+brisolt_library(lk_core SOURCES ${core_srcs})
+
+brisolt_glob(compress_srcs "core/compress/*.cpp")
+brisolt_library(lk_compress SOURCES ${compress_srcs} LINK lk_core)
+
+brisolt_glob(sea_srcs "installer/*.cpp")
+brisolt_library(sea_portable SOURCES ${sea_srcs} LINK lk_core)
+
+# --- builder -----------------------------------------------------------------
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+  pkg_check_modules(TOMLPP QUIET IMPORTED_TARGET tomlplusplus)
+endif()
+add_library(brisolt_toml INTERFACE)
+if(TOMLPP_FOUND)
+  target_link_libraries(brisolt_toml INTERFACE PkgConfig::TOMLPP)
+else()
+  # Header-only use of toml++ when no pkg-config file is installed.
+  target_compile_definitions(brisolt_toml INTERFACE TOML_HEADER_ONLY=1)
+endif()
+
+brisolt_glob(builder_srcs "builder/*.cpp")
+list(FILTER builder_srcs EXCLUDE REGEX "/builder/main\\.cpp$")
+brisolt_library(brisolt_builder SOURCES ${builder_srcs}
+  LINK sea_portable lk_compress lk_core brisolt_toml)
+if(EXISTS "${BRISOLT_SOURCE_DIR}/builder/main.cpp")
+  add_executable(brisolt-build "${BRISOLT_SOURCE_DIR}/builder/main.cpp")
+  target_link_libraries(brisolt-build PRIVATE brisolt_builder)
+endif()
+
+# --- native unit tests -------------------------------------------------------
+enable_testing()
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+set(brisolt_test_env
+  "BRISOLT_SOURCE_DIR=${BRISOLT_SOURCE_DIR}"
+  "BRISOLT_BUILD_DIR=${CMAKE_BINARY_DIR}"
+  "BRISOLT_BIN_DIR=${BRISOLT_BIN_DIR}")
+
+foreach(suite IN ITEMS
+    "core_tests=tests/core=lk_compress;lk_core"
+    "installer_tests=tests/installer=sea_portable;lk_compress;lk_core"
+    "builder_tests=tests/builder=brisolt_builder;sea_portable;lk_compress;lk_core")
+  string(REPLACE "=" ";" parts "${suite}")
+  list(POP_FRONT parts name folder)
+  brisolt_test_executable(${name} ${folder} LINK ${parts} GTest::gtest_main OUT made)
+  if(made)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${BRISOLT_BIN_DIR}/test")
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
+      PROPERTIES ENVIRONMENT "${brisolt_test_env}" LABELS native TIMEOUT 300)
+  endif()
+endforeach()
+
+# --- Windows flavour (superbuild) ---------------------------------------------
+if(BRISOLT_WINDOWS)
+  ExternalProject_Add(brisolt_windows
+    SOURCE_DIR "${BRISOLT_SOURCE_DIR}"
+    BINARY_DIR "${CMAKE_BINARY_DIR}/windows"
+    CMAKE_ARGS
+      "-DCMAKE_TOOLCHAIN_FILE=${BRISOLT_SOURCE_DIR}/cmake/mingw-i686.cmake"
+      -DBRISOLT_TARGET=windows
+      "-DBRISOLT_BIN_DIR=${BRISOLT_BIN_DIR}"
+      -DCMAKE_BUILD_TYPE=MinSizeRel
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND ""
+    USES_TERMINAL_CONFIGURE ON
+    USES_TERMINAL_BUILD ON)
+  include(cmake/WineTests.cmake)
+endif()
+
+# --- fuzz flavour (superbuild) ------------------------------------------------
+if(BRISOLT_FUZZ)
+  find_program(BRISOLT_CLANGXX NAMES clang++ clang++-14 REQUIRED)
+  find_program(BRISOLT_CLANG NAMES clang clang-14 REQUIRED)
+  ExternalProject_Add(brisolt_fuzz
+    SOURCE_DIR "${BRISOLT_SOURCE_DIR}"
+    BINARY_DIR "${CMAKE_BINARY_DIR}/fuzz"
+    CMAKE_ARGS
+      "-DCMAKE_CXX_COMPILER=${BRISOLT_CLANGXX}"
+      "-DCMAKE_C_COMPILER=${BRISOLT_CLANG}"
+      -DBRISOLT_TARGET=fuzz
+      "-DBRISOLT_BIN_DIR=${BRISOLT_BIN_DIR}"
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND ""
+    USES_TERMINAL_CONFIGURE ON
+    USES_TERMINAL_BUILD ON)
+
+  # Each fuzzer runs a fixed number of inputs (plus its seed corpus, if any).
+  brisolt_glob(fuzz_srcs "tests/fuzz/*_fuzz.cpp")
+  foreach(src IN LISTS fuzz_srcs)
+    get_filename_component(name "${src}" NAME_WE)
+    add_test(NAME fuzz.${name}
+      COMMAND "${BRISOLT_SOURCE_DIR}/cmake/run-fuzzer.sh"
+              "${BRISOLT_BIN_DIR}/fuzz/${name}"
+              "${BRISOLT_SOURCE_DIR}/tests/fuzz/corpus/${name}"
+              "${CMAKE_BINARY_DIR}/fuzz-work/${name}")
+    set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 600)
+  endforeach()
+endif()
