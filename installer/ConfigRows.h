@@ -84,6 +84,8 @@ class ConfigReader {
   /// An i32 length, then that many bytes; a length <= 0 is empty. Bytes
   /// beyond the block are zeros and are not stored.
   void Blob(lk::String& out);
+  /// The body of a blob whose length n was read already.
+  void BlobBody(int32_t n, lk::String& out);
   /// Copies n bytes, zero-filling what lies beyond the block.
   void Bytes(void* out, int32_t n);
   int32_t Position() const { return pos_; }

@@ -129,13 +129,6 @@ lk::String WritePayloadHeader(const PayloadHeader& header);
 /// True when the version text equals the engine's version number by number.
 bool EngineVersionMatches(const char* version);
 
-/// Additive checksum of a byte range (seed 0x79E2BC9D).
-uint32_t PayloadChecksum(const uint8_t* bytes, int64_t length);
-
-/// XORs the bytes with the key's little-endian bytes, repeated; applying it
-/// twice restores the bytes.
-void ScrambleBytes(uint8_t* bytes, int64_t length, uint32_t key);
-
 /// Unscrambles and decompresses a stored configuration block into `block`.
 /// Returns kCorruptNone or kCorruptConfigDecode.
 int DecodeConfigBlock(const uint8_t* stored, int32_t size, uint32_t key, lk::String& block);
@@ -168,11 +161,22 @@ class MemoryByteSource : public ByteSource {
 struct PayloadSection {
   int32_t PeOffset = 0;        ///< offset of the PE signature
   int32_t SectionCount = 0;
+  int32_t TableOffset = 0;     ///< offset of the first section header
   int32_t SectionIndex = 0;    ///< slot of the payload's section header
+  uint32_t VirtualSize = 0;
   uint32_t VirtualAddress = 0;
   uint32_t RawSize = 0;
   uint32_t RawOffset = 0;
 };
+
+/// Bytes of a section header.
+constexpr int32_t kSectionHeaderSize = 40;
+/// Offset behind the PE checksum field, where the image checksum starts.
+constexpr int32_t kImageChecksumStart = 92;
+
+/// Bytes of the payload that the loader maps: the raw size, cut to the
+/// virtual size when that is smaller (the loader maps no more).
+int64_t MappedPayloadSize(const PayloadSection& section);
 
 /// Result of LocatePayloadSection when no section is named ".setup".
 constexpr int kNoPayloadSection = -2;
