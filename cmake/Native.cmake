@@ -71,7 +71,7 @@ foreach(suite IN ITEMS
   if(made)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${BRISOLT_BIN_DIR}/test")
     gtest_discover_tests(${name}
-      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES NO_PRETTY_TYPES
       WORKING_DIRECTORY "${CMAKE_BINARY_DIR}"
       PROPERTIES ENVIRONMENT "${brisolt_test_env}" LABELS native TIMEOUT 300)
   endif()

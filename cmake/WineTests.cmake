@@ -31,6 +31,7 @@ function(brisolt_wine_test name kind)
     FIXTURES_REQUIRED wine
     ENVIRONMENT "${wine_env};BRISOLT_PREFIX_KIND=${kind};BRISOLT_TEST_NAME=${name}"
     TIMEOUT ${BRISOLT_WINE_TIMEOUT}
+    SKIP_RETURN_CODE 77
     LABELS wine)
 endfunction()
 

@@ -38,9 +38,12 @@ template_ready() {
     [ "$(cat "$t/.brisolt-ready")" = "$(template_stamp "$1")" ]
 }
 
-# xvfb_alive PID - true when PID is a running Xvfb.
+# xvfb_alive PID - true when PID is a running Xvfb (a zombie is not).
 xvfb_alive() {
-  [ -n "${1:-}" ] && [ -r "/proc/$1/comm" ] && [ "$(cat "/proc/$1/comm")" = "Xvfb" ]
+  local stat
+  [ -n "${1:-}" ] && [ -r "/proc/$1/stat" ] || return 1
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  [[ $stat == "$1 (Xvfb) "[RSDT]* ]]
 }
 
 # now_ms - wall clock in milliseconds, for the timing lines.

@@ -37,7 +37,16 @@ start_wine() {
 }
 
 # start_engine ARGS... - starts the engine in the background (BG_PID).
+# Wine quotes each argument that holds a space or a quote; use
+# start_engine_raw for an exact command line.
 start_engine() { start_wine "$BRISOLT_ENGINE" "$@"; }
+
+# start_engine_raw 'TEXT' - starts the engine in the background (BG_PID) with
+# exactly the Windows command line "<engine path>" TEXT, through runraw.
+start_engine_raw() {
+  BRISOLT_RAW_CMDLINE="\"$(win_path "$BRISOLT_ENGINE")\" $1" \
+    start_wine "$BRISOLT_WIN_BIN_DIR/runraw.exe"
+}
 
 # wait_exit PID [SECONDS] - waits for a program started by start_wine and puts
 # its exit code into EXIT_CODE; after SECONDS (default 60) it is killed and
@@ -144,6 +153,12 @@ assert_success() {
   local rc=$?
   _e2e_fail "$what (exit code $rc from: $*)"
   return 1
+}
+
+# e2e_skip REASON - ends the script as skipped (ctest shows it as not run).
+e2e_skip() {
+  echo "e2e ${BRISOLT_TEST_NAME:-$(basename "$0")}: skipped: $1"
+  exit 77
 }
 
 # e2e_finish - summary and exit code of the script.
