@@ -601,7 +601,7 @@ int ReadConfigRows(const uint8_t* block, int32_t length, SetupConfig& config, Ro
       const int64_t value = ReadScalar(reader, row, row.Field(config));
       if (row.CheckCode != 0 && (value < row.Min || value > row.Max)) code = row.CheckCode;
     }
-    if (code == kCorruptNone && hook) code = hook(context, row, config);
+    if (code == kCorruptNone && hook) code = hook(context, row, config, reader.Position());
     if (code != kCorruptNone) return code;
   }
   return kCorruptNone;

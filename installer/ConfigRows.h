@@ -118,8 +118,9 @@ class ConfigWriter {
   lk::String& out_;
 };
 
-/// Called after each row; a non-zero result (a corrupt code) stops reading.
-using RowHook = int (*)(void* context, const ConfigRow& row, SetupConfig& config);
+/// Called after each row with the offset just behind it; a non-zero result
+/// (a corrupt code) stops reading.
+using RowHook = int (*)(void* context, const ConfigRow& row, SetupConfig& config, int32_t endOffset);
 
 /// Reads every row in order into `config`, checking each count and bounded
 /// number as it is read. Returns kCorruptNone or the first failing code.
