@@ -1,0 +1,171 @@
+#include "builder/Inspect.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/BlockCodec.h"
+#include "core/Checksum.h"
+#include "installer/ArchiveRecord.h"
+#include "installer/ConfigRows.h"
+#include "installer/OptionBits.h"
+
+namespace builder {
+namespace {
+
+bool Fail(Inspection& result, int code, const std::string& problem) {
+  result.Code = code;
+  result.Problem = problem;
+  return false;
+}
+
+std::string S(const lk::String& text) { return std::string(text.Data() ? text.Data() : "", text.Length()); }
+
+int32_t ReadI32(const uint8_t* p) { return static_cast<int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24)); }
+
+}  // namespace
+
+bool InspectInstaller(const std::vector<uint8_t>& file, Inspection& result) {
+  sea::MemoryByteSource source(file.data(), static_cast<int64_t>(file.size()));
+  int code = sea::LocatePayloadSection(source, result.Section);
+  if (code == sea::kNoPayloadSection) return Fail(result, code, "no .setup section");
+  if (code != sea::kCorruptNone) return Fail(result, code, "the section table is damaged");
+  const sea::PayloadSection& section = result.Section;
+  if (uint64_t{section.RawOffset} > file.size()) return Fail(result, sea::kCorruptSectionSeek, "section lies beyond the file");
+  const uint8_t* payload = file.data() + section.RawOffset;
+  int64_t available = std::min<int64_t>(sea::MappedPayloadSize(section), static_cast<int64_t>(file.size()) - section.RawOffset);
+
+  int32_t headerLength = 0;
+  code = sea::ReadPayloadHeader(payload, available, result.Header, headerLength);
+  if (code == sea::kHeaderVersionMismatch) return Fail(result, code, "engine version differs");
+  if (code != sea::kCorruptNone) return Fail(result, code, "payload header");
+  const sea::PayloadHeader& header = result.Header;
+  if (headerLength + int64_t{header.ConfigSize} > available) return Fail(result, sea::kCorruptConfigSize, "configuration block beyond the section");
+
+  lk::String block;
+  code = sea::DecodeConfigBlock(payload + headerLength, header.ConfigSize, header.ConfigKey, block);
+  if (code != sea::kCorruptNone) return Fail(result, code, "configuration block does not decode");
+  if (lk::Checksum(block) != header.ConfigKey) return Fail(result, sea::kCorruptConfigChecksum, "configuration checksum");
+  code = sea::ReadConfigRows(block.Bytes(), block.Length(), result.Config);
+  if (code != sea::kCorruptNone) return Fail(result, code, "configuration rows");
+  const sea::SetupConfig& config = result.Config;
+
+  // The image check always runs here, whatever the flags say.
+  lk::String image;
+  int64_t uninstallerSize = 0;
+  code = sea::BuildUninstallerImage(source, section, true, header.ImageChecksum, true, image, uninstallerSize);
+  if (code != sea::kCorruptNone) return Fail(result, code, "image checksum");
+
+  int32_t archiveOffset = headerLength + header.ConfigSize;
+  const uint8_t* archive = nullptr;
+  int64_t amount = 0;
+  if (config.ExternalArchive == 1) {
+    archive = payload + archiveOffset;
+    amount = static_cast<int64_t>(file.size()) - (section.RawOffset + int64_t{archiveOffset});
+  } else {
+    archive = payload + archiveOffset;
+    amount = int64_t{header.PayloadEnd} - archiveOffset;
+    if (header.PayloadEnd > available) return Fail(result, sea::kCorruptArchiveAmount, "archive beyond the section");
+  }
+  code = sea::CheckArchiveBytes(archive, amount, header);
+  if (code != sea::kCorruptNone) return Fail(result, code, "archive size or checksum");
+
+  bool compressed = sea::HasFlag(config.ProductFlags, sea::kCompress);
+  std::vector<uint8_t> stream;
+  size_t consumed = 0;
+  int64_t pos = 0;
+  for (int32_t i = 0; i < header.EntryCount; ++i) {
+    // Read blocks until a whole record is present; the length must lie in
+    // the front block, which holds when the stream has four bytes at a
+    // record start after the block that ends before it.
+    while (true) {
+      size_t left = stream.size() - consumed;
+      if (left >= 4) {
+        int32_t length = ReadI32(stream.data() + consumed);
+        if (length >= 0 && left - 4 >= static_cast<size_t>(length)) break;
+      }
+      if (pos + 8 > amount) return Fail(result, sea::kCorruptBlockTooLarge, "archive ends inside an entry");
+      int32_t stored = ReadI32(archive + pos);
+      uint32_t checksum = static_cast<uint32_t>(ReadI32(archive + pos + 4));
+      if (stored <= 0) return Fail(result, sea::kCorruptBlockSize, "empty block");
+      if (stored > amount - pos - 8) return Fail(result, sea::kCorruptBlockTooLarge, "block beyond the archive");
+      const uint8_t* data = archive + pos + 8;
+      if (lk::Checksum(data, stored) != checksum) return Fail(result, sea::kCorruptBlockChecksum, "block checksum");
+      if (left > 0 && left < 4) return Fail(result, sea::kCorruptBlockDecode, "an entry length straddles two blocks");
+      lk::String decoded;
+      if (compressed) {
+        if (!lk::DecompressBlock(data, stored, decoded)) return Fail(result, sea::kCorruptBlockDecode, "block does not decode");
+      } else {
+        decoded.Assign(data, stored);
+      }
+      stream.erase(stream.begin(), stream.begin() + consumed);
+      consumed = 0;
+      stream.insert(stream.end(), decoded.Bytes(), decoded.Bytes() + decoded.Length());
+      pos += 8 + int64_t{stored};
+      ++result.BlockCount;
+    }
+    int32_t length = ReadI32(stream.data() + consumed);
+    sea::ArchiveEntry entry;
+    code = sea::ReadArchiveEntry(stream.data() + consumed + 4, length, header.EntrySizes[i], entry);
+    if (code != sea::kCorruptNone) return Fail(result, code, "entry " + std::to_string(i));
+    InspectedEntry out;
+    out.Name = S(entry.Name);
+    out.Type = entry.Type;
+    out.Flags = entry.Flags;
+    out.Attributes = entry.Attributes;
+    out.Stamp = entry.Stamp;
+    out.Text1 = S(entry.Text1);
+    out.Destination = S(entry.Destination);
+    out.Data.assign(entry.Data, entry.Data + entry.DataSize);
+    result.Entries.push_back(std::move(out));
+    consumed += 4 + static_cast<size_t>(length);
+  }
+  if (pos != amount) return Fail(result, sea::kCorruptArchiveLeft, "archive bytes left after the last entry");
+  if (consumed != stream.size()) return Fail(result, sea::kCorruptDecodedLeft, "decoded bytes left after the last entry");
+  return true;
+}
+
+std::string InspectionReport(const Inspection& r) {
+  std::string out;
+  char line[512];
+  auto add = [&](const char* format, auto... values) {
+    std::snprintf(line, sizeof line, format, values...);
+    out += line;
+  };
+  const sea::PayloadHeader& h = r.Header;
+  const sea::SetupConfig& c = r.Config;
+  add("Payload section: raw offset 0x%X, raw size 0x%X, virtual address 0x%X\n", r.Section.RawOffset, r.Section.RawSize,
+      r.Section.VirtualAddress);
+  add("Engine version: %s\n", h.EngineVersion.c_str());
+  add("Configuration: %d bytes stored, key 0x%08X\n", h.ConfigSize, h.ConfigKey);
+  add("Image checksum: 0x%08X\n", h.ImageChecksum);
+  add("Archive: %d entries, %d bytes in %d blocks, checksum 0x%08X%s\n", h.EntryCount, h.ArchiveSize, r.BlockCount,
+      h.ArchiveChecksum, c.ExternalArchive == 1 ? ", external" : "");
+  add("Product: %s %s\n", c.ProductName.c_str(), c.DisplayVersion.c_str());
+  add("Publisher: %s\n", c.Publisher.c_str());
+  add("Default folder: %s\n", c.DefaultDir.c_str());
+  add("Uninstall: %s\\%s\n", c.UninstallSubdir.c_str(), c.UninstallerName.c_str());
+  out += "Options:";
+  for (int i = 0; i < sea::OptionBitCount(); ++i) {
+    const sea::OptionBit& bit = sea::OptionBitTable()[i];
+    bool on = bit.Word == sea::OptionWord::Flags ? ((c.ProductFlags >> bit.Bit) & 1) != 0 : ((c.ProductFlags2 >> bit.Bit) & 1) != 0;
+    if (on) out += std::string(" ") + bit.Name;
+  }
+  out += "\n";
+  add("Texts: %d licence, %d readme\n", static_cast<int>(c.LicenceTexts.size()), static_cast<int>(c.ReadmeTexts.size()));
+  add("Records: %d shortcuts, %d associations, %d uninstall values, %d applications to close, %d deletions\n",
+      static_cast<int>(c.Shortcuts.size()), static_cast<int>(c.Associations.size()), static_cast<int>(c.UninstallValues.size()),
+      static_cast<int>(c.ApplicationsToClose.size()), static_cast<int>(c.ConditionalDeletions.size()));
+  out += "Languages:";
+  for (const lk::String& name : c.LanguageNames) out += std::string(" ") + name.c_str();
+  add(" (%d messages)\n", c.MessageCount);
+  out += "Entries:\n";
+  for (const InspectedEntry& e : r.Entries) {
+    add("  %-40s type %2u flags 0x%02X %10zu bytes %04d-%02d-%02d %02d:%02d:%02d%s%s\n", e.Name.c_str(), e.Type, e.Flags,
+        e.Data.size(), e.Stamp.Year, e.Stamp.Month, e.Stamp.Day, e.Stamp.Hour, e.Stamp.Minute, e.Stamp.Second,
+        e.Destination.empty() ? "" : " -> ", e.Destination.c_str());
+  }
+  out += r.Code == 0 ? "All checksums verified.\n" : "FAILED: " + r.Problem + " (code " + std::to_string(r.Code) + ")\n";
+  return out;
+}
+
+}  // namespace builder
