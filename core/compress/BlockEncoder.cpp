@@ -1,0 +1,101 @@
+#include "core/compress/BlockEncoder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "core/BlockCodec.h"
+#include "core/compress/Parsers.h"
+
+namespace lk::compress {
+
+namespace {
+
+// Small blocks get small hash tables: clearing a table of 2^22 heads for a
+// few hundred bytes would dominate the time.
+int HashBitsFor(int32_t length, int maxBits) {
+  int bits = 10;
+  while (bits < maxBits && (int64_t{1} << bits) < length) ++bits;
+  return bits;
+}
+
+void PutLittle32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+bool Verify(const std::vector<uint8_t>& block, const uint8_t* data, int32_t length) {
+  std::vector<uint8_t> decoded(static_cast<size_t>(length));
+  if (!DecodeBlock(block.data(), static_cast<int32_t>(block.size()), decoded.data(), length)) {
+    return false;
+  }
+  return length == 0 || std::equal(decoded.begin(), decoded.end(), data);
+}
+
+}  // namespace
+
+bool CompressBlock(const void* data, int32_t length, int level, std::vector<uint8_t>& out,
+                   bool verify) {
+  if (length < 0 || length > kMaxBlockLength || (length > 0 && data == nullptr)) return false;
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  std::vector<uint8_t> block;
+  // Plain literals cost a little over one byte per byte; reserve that.
+  block.reserve(static_cast<size_t>(length) + static_cast<size_t>(length) / 64 + 64);
+  block.resize(kBlockHeaderSize);
+  PutLittle32(block.data(), kBlockMagic);
+  PutLittle32(block.data() + 4, static_cast<uint32_t>(length));
+  if (length > 0) {
+    TokenWriter writer(block);
+    if (level >= kLevelMax) {
+      // Beyond about 48 links the output shrinks by well under 1 % per
+      // doubling of the time.
+      const ParserParams params{48, 273, HashBitsFor(length, 22)};
+      ParseOptimal(bytes, length, params, writer);
+    } else {
+      // Twelve links keep the default level several times faster than
+      // gzip -9 while its output stays smaller.
+      const ParserParams params{12, 96, HashBitsFor(length, 20)};
+      ParseLazy(bytes, length, params, writer);
+    }
+    writer.Finish();
+  }
+  if (verify && !Verify(block, bytes, length)) return false;
+  out.swap(block);
+  return true;
+}
+
+bool CompressBlocks(const void* data, size_t length, int32_t blockSize,
+                    const EncoderOptions& options, std::vector<std::vector<uint8_t>>& blocks) {
+  if (blockSize < 1 || blockSize > kMaxBlockLength || (length > 0 && data == nullptr)) {
+    return false;
+  }
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  const size_t count = (length + static_cast<size_t>(blockSize) - 1) / static_cast<size_t>(blockSize);
+  std::vector<std::vector<uint8_t>> result(count);
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < count && !failed.load();) {
+      const size_t offset = i * static_cast<size_t>(blockSize);
+      const size_t size = length - offset < static_cast<size_t>(blockSize)
+                              ? length - offset
+                              : static_cast<size_t>(blockSize);
+      if (!CompressBlock(bytes + offset, static_cast<int32_t>(size), options.level, result[i],
+                         options.verify)) {
+        failed = true;
+      }
+    }
+  };
+  size_t threads = options.threads > 0 ? static_cast<size_t>(options.threads)
+                                       : std::thread::hardware_concurrency();
+  if (threads < 1) threads = 1;
+  if (threads > count) threads = count;
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  if (failed) return false;
+  blocks.swap(result);
+  return true;
+}
+
+}  // namespace lk::compress

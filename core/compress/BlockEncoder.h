@@ -1,0 +1,44 @@
+// The block compressor of the builder: produces blocks in the library's
+// block format (core/BlockCodec.h) that the engine's decompressor accepts.
+//
+// Two parsers share one hash-chain match finder: the default level looks one
+// position ahead (lazy matching) and weighs every choice by its exact bit
+// cost; the maximal level finds the cheapest token sequence of each 64 KiB
+// stretch by dynamic programming over all match lengths. Independent blocks
+// are compressed on several threads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace lk::compress {
+
+/// Compression levels.
+enum Level : int {
+  kLevelDefault = 1,  ///< lazy parsing, short chains: fast
+  kLevelMax = 2,      ///< optimal parsing, long chains: smallest output
+};
+
+struct EncoderOptions {
+  int level = kLevelDefault;
+  /// Worker threads for several blocks; 0 uses the hardware's count.
+  int threads = 0;
+  /// Decode every block again and compare before accepting it.
+  bool verify = true;
+};
+
+/// Compresses length bytes (0 ... kMaxBlockLength) into one block, replacing
+/// out. False when the length is out of range, or when verification finds a
+/// block that does not decode to the input (an internal fault).
+bool CompressBlock(const void* data, int32_t length, int level, std::vector<uint8_t>& out,
+                   bool verify = true);
+
+/// Splits the data into blocks of blockSize bytes (the last one shorter) and
+/// compresses them in parallel; blocks receives them in order. No data gives
+/// no blocks. False when blockSize is outside 1 ... kMaxBlockLength or a
+/// block fails.
+bool CompressBlocks(const void* data, size_t length, int32_t blockSize,
+                    const EncoderOptions& options, std::vector<std::vector<uint8_t>>& blocks);
+
+}  // namespace lk::compress

@@ -1,0 +1,128 @@
+#include "core/compress/MatchFinder.h"
+
+#include <bit>
+#include <cstring>
+
+#include "core/compress/TokenWriter.h"
+
+namespace lk::compress {
+
+namespace {
+
+inline uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+}  // namespace
+
+int32_t CommonLength(const uint8_t* a, const uint8_t* b, int32_t limit) {
+  int32_t n = 0;
+  while (n + 8 <= limit) {
+    const uint64_t diff = Load64(a + n) ^ Load64(b + n);
+    if (diff != 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        return n + std::countr_zero(diff) / 8;
+      } else {
+        return n + std::countl_zero(diff) / 8;
+      }
+    }
+    n += 8;
+  }
+  while (n < limit && a[n] == b[n]) ++n;
+  return n;
+}
+
+MatchFinder::MatchFinder(const uint8_t* data, int32_t length, int depth, int niceLength,
+                         int hashBits)
+    : data_(data), length_(length), depth_(depth), niceLength_(niceLength),
+      hashShift_(32 - hashBits), head_(size_t{1} << hashBits, -1),
+      prev_(static_cast<size_t>(length > 0 ? length : 0)) {}
+
+uint32_t MatchFinder::Hash(int32_t pos) const {
+  return (Load32(data_ + pos) * 2654435761u) >> hashShift_;
+}
+
+void MatchFinder::Link(int32_t pos) {
+  if (pos + 4 > length_) {
+    prev_[pos] = -1;
+    return;
+  }
+  const uint32_t h = Hash(pos);
+  prev_[pos] = head_[h];
+  head_[h] = pos;
+}
+
+void MatchFinder::SkipTo(int32_t pos) {
+  for (; next_ < pos; ++next_) Link(next_);
+}
+
+Match MatchFinder::FindBest(int32_t pos, int32_t maxLength) {
+  SkipTo(pos);
+  Match best{0, 0};
+  if (pos + 4 > length_) {
+    Link(pos);
+    next_ = pos + 1;
+    return best;
+  }
+  int32_t cur = head_[Hash(pos)];
+  Link(pos);
+  next_ = pos + 1;
+  int32_t bestLength = Format::kMinMatch - 1;
+  int bestGain = 0;
+  for (int d = depth_; cur >= 0 && d > 0; --d, cur = prev_[cur]) {
+    const int32_t distance = pos - cur;
+    int32_t limit = maxLength < distance ? maxLength : distance;
+    if (limit <= bestLength || distance < Format::kMinDistance) continue;
+    if (data_[cur + bestLength] != data_[pos + bestLength]) continue;
+    const int32_t length = CommonLength(data_ + cur, data_ + pos, limit);
+    if (length <= bestLength) continue;
+    const int gain = 8 * length - MatchCost(length, distance);
+    if (gain > bestGain) {
+      bestGain = gain;
+      bestLength = length;
+      best = {length, distance};
+      if (length >= niceLength_ || length == maxLength) break;
+    }
+  }
+  return best;
+}
+
+int MatchFinder::FindAll(int32_t pos, int32_t maxLength, Match* out, int maxOut) {
+  SkipTo(pos);
+  if (pos + 4 > length_) {
+    Link(pos);
+    next_ = pos + 1;
+    return 0;
+  }
+  int32_t cur = head_[Hash(pos)];
+  Link(pos);
+  next_ = pos + 1;
+  int count = 0;
+  int32_t bestLength = Format::kMinMatch - 1;
+  for (int d = depth_; cur >= 0 && d > 0; --d, cur = prev_[cur]) {
+    const int32_t distance = pos - cur;
+    const int32_t limit = maxLength < distance ? maxLength : distance;
+    if (limit <= bestLength || distance < Format::kMinDistance) continue;
+    if (data_[cur + bestLength] != data_[pos + bestLength]) continue;
+    const int32_t length = CommonLength(data_ + cur, data_ + pos, limit);
+    if (length <= bestLength) continue;
+    bestLength = length;
+    if (count < maxOut) {
+      out[count++] = {length, distance};
+    } else {
+      out[count - 1] = {length, distance};
+    }
+    if (length >= niceLength_ || length == maxLength) break;
+  }
+  return count;
+}
+
+}  // namespace lk::compress
