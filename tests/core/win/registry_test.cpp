@@ -206,7 +206,7 @@ TEST_F(RegistryTest, ListsWithAndWithoutQuotes) {
   RegistryValue raw;
   ASSERT_TRUE(key.Read(String("Quoted"), raw));
   EXPECT_EQ(raw.type, static_cast<DWORD>(REG_MULTI_SZ));
-  EXPECT_EQ(raw.data, String("\"one\"\0\"two words\"\0\"three\"\0\0", 28));
+  EXPECT_EQ(raw.data, String("\"one\"\0\"two words\"\0\"three\"\0\0", 27));
 
   std::vector<String> read;
   ASSERT_TRUE(key.ReadList(String("Plain"), read));
