@@ -97,7 +97,10 @@ bool AppendSection(std::vector<uint8_t>& image, const char* name, const std::vec
     virtualEnd = std::max(virtualEnd, va + AlignUp(std::max(vsize, rsize), sectionAlignment));
   }
   uint32_t newHeader = table + count * kSectionHeaderSize;
-  if (newHeader + kSectionHeaderSize > headersSize || newHeader + kSectionHeaderSize > firstRaw) {
+  // The engine removes the section again by moving every later slot down
+  // one, up to and including the slot behind the table; that slot must lie
+  // in the header padding as well, or the move would overwrite section data.
+  if (newHeader + 2 * kSectionHeaderSize > headersSize || newHeader + 2 * kSectionHeaderSize > firstRaw) {
     error = "the engine has no room for another section header";
     return false;
   }

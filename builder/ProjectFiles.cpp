@@ -45,7 +45,7 @@ bool HasWildcard(const std::string& text) { return text.find_first_of("*?") != s
 
 // Expands a source into (disk path, stored name) pairs, sorted by name so
 // that the archive order never depends on the order of directory listings.
-bool ExpandSource(const std::string& base, const std::string& source, const std::string& name, bool recursive,
+bool ExpandSource(const std::string& base, const std::string& source, const std::string& name, bool named, bool recursive,
                   std::vector<std::pair<std::string, std::string>>& out, std::string& problem) {
   fs::path full = fs::path(source).is_absolute() ? fs::path(source) : fs::path(base) / source;
   full = full.lexically_normal();
@@ -67,7 +67,7 @@ bool ExpandSource(const std::string& base, const std::string& source, const std:
       return false;
     }
   } else if (fs::is_directory(full, ec)) {
-    std::string prefix = name.empty() ? leaf : name;
+    std::string prefix = named ? name : leaf;
     if (!prefix.empty()) prefix += "\\";
     auto add = [&](const fs::directory_entry& entry) {
       if (entry.is_regular_file()) out.emplace_back(entry.path().string(), prefix + ToStoredName(fs::relative(entry.path(), full)));
@@ -82,7 +82,7 @@ bool ExpandSource(const std::string& base, const std::string& source, const std:
       return false;
     }
   } else if (fs::is_regular_file(full, ec)) {
-    out.emplace_back(full.string(), name.empty() ? leaf : name);
+    out.emplace_back(full.string(), named && !name.empty() ? name : leaf);
     return true;
   } else {
     problem = "source file '" + source + "' not found";
@@ -129,6 +129,7 @@ void ReadFileEntries(TomlReader& root, Project& project) {
     ProjectFile file;
     file.Line = row.Line();
     std::string source = row.RequiredString("source");
+    bool named = row.Has("name");
     std::string name = row.String("name");
     std::replace(name.begin(), name.end(), '/', '\\');
     bool recursive = row.Bool("recursive", true);
@@ -186,7 +187,7 @@ void ReadFileEntries(TomlReader& root, Project& project) {
 
     std::vector<std::pair<std::string, std::string>> found;
     std::string problem;
-    if (!ExpandSource(project.BaseDir, source, name, recursive, found, problem)) {
+    if (!ExpandSource(project.BaseDir, source, name, named, recursive, found, problem)) {
       row.Error("source", problem);
       continue;
     }
