@@ -124,3 +124,15 @@ if(BRISOLT_FUZZ)
     set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT 600)
   endforeach()
 endif()
+
+# --- benchmarks: each benchmarks/<topic>/*.cpp is its own executable -----------
+# Built with the same flags as the rest; for real numbers build without
+# sanitizers (BRISOLT_SANITIZE=0 scripts/build.sh). They are not ctest tests.
+find_package(Threads REQUIRED)
+brisolt_glob(bench_srcs "benchmarks/*/*.cpp")
+foreach(src IN LISTS bench_srcs)
+  get_filename_component(name "${src}" NAME_WE)
+  add_executable(${name} "${src}")
+  target_link_libraries(${name} PRIVATE sea_portable lk_compress lk_core Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${BRISOLT_BIN_DIR}/bench")
+endforeach()
