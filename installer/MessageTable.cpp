@@ -78,6 +78,36 @@ lk::String NormaliseLineEnds(const lk::String& text) {
   return result;
 }
 
+lk::String FormatMessageText(const lk::String& format, const lk::String& value) {
+  const char* data = format.c_str();
+  const int32_t length = format.Length();
+  lk::String result;
+  bool used = false;
+  for (int32_t i = 0; i < length; ++i) {
+    if (data[i] != '%') {
+      result.AppendByte(static_cast<uint8_t>(data[i]));
+      continue;
+    }
+    if (i + 1 < length && data[i + 1] == '%') {
+      result.AppendChar('%');
+      ++i;
+      continue;
+    }
+    // Flags, width, precision and length letters, then the conversion letter.
+    int32_t end = i + 1;
+    while (end < length && std::strchr("-+ #0123456789.lhI", data[end]) != nullptr && data[end] != '\0') ++end;
+    const bool conversion = end < length && std::strchr("diuxXsScCeEfgGp", data[end]) != nullptr && data[end] != '\0';
+    if (!conversion || used) {
+      result.AppendChar('%');
+      continue;
+    }
+    result.Append(value);
+    used = true;
+    i = end;
+  }
+  return result;
+}
+
 void ReplaceMessageMacros(lk::String& text, const MessageMacroSource& source) {
   for (const Macro& macro : kMacros) {
     ReplacePattern(text, lk::String(macro.name), [&] { return (source.*macro.value)(); }, 1);

@@ -1,9 +1,25 @@
-// Temporary entry point of the engine: lets the build and the Wine harness
-// run an engine before the real start-up code exists. It shows one message
-// box and ends with exit code 1, as every installer run does.
+// The entry point of the engine: the start-up steps in their order. Each step
+// returns when its work is done or ends the process through a named exit.
 #include "core/win/WinApi.h"
+#include "installer/SetupConfig.h"
+#include "installer/win/FatalDisplay.h"
+#include "installer/win/Startup.h"
+#include "installer/win/StartupChecks.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  ::MessageBoxA(nullptr, "placeholder", "Brisolt Setup", MB_OK);
-  return 1;
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+  using namespace sea::win;
+  HardenDllLoading();
+  SetApplicationTitle();
+  InitialiseOle();
+  EnableTakeOwnershipPrivilege();
+  RegisterFatalDisplay();
+  StoreStartupState(instance, commandLine);
+  ParseCommandLineIntoConfig();
+  if (sea::GlobalSetupConfig().UninstallMode) RunUninstallPath();
+  OpenOwnExecutable();
+  LoadPayloadAndConfiguration();
+  ChooseLanguage();
+  SetFallbackTitle();
+  RunStartupChecks();
+  HandOverToWizard();
 }

@@ -166,5 +166,20 @@ TEST(MessageMacros, WideMatchStaysOnUnitBoundaries) {
   EXPECT_EQ(Str(before), Str(text));
 }
 
+TEST(MessageFormat, FillsTheFirstConversionOnly) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"This product needs %d-bit Windows.", "This product needs 64-bit Windows."},
+      {"Needs %s", "Needs 64"},
+      {"%lu%%", "64%"},
+      {"%5d!", "64!"},
+      {"%d and %s", "64 and %s"},  // a second conversion has no value
+      {"no conversion", "no conversion"},
+      {"trailing %", "trailing %"},
+      {"%q", "%q"},
+      {"", ""},
+  };
+  for (const auto& [format, output] : cases) EXPECT_EQ(output, Str(FormatMessageText(format, "64"))) << format;
+}
+
 }  // namespace
 }  // namespace sea

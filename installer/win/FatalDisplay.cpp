@@ -1,0 +1,19 @@
+#include "installer/win/FatalDisplay.h"
+
+#include "core/Fatal.h"
+#include "core/win/WinApi.h"
+#include "installer/win/ExitInstaller.h"
+#include "installer/win/MessageBoxes.h"
+
+namespace sea::win {
+
+void ShowFatalText(const char* text) {
+  // Unlike ErrorBox this box ignores automatic mode: a fatal stop must
+  // always be seen, or an unattended run would fail without a word.
+  ShowBox(text, ErrorCaption().c_str(), MB_ICONERROR | MB_OK);
+  ExitInstaller(1);
+}
+
+void RegisterFatalDisplay() { lk::SetFatalDisplay(&ShowFatalText); }
+
+}  // namespace sea::win

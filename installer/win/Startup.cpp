@@ -1,0 +1,174 @@
+#include "installer/win/Startup.h"
+
+#include "core/Fatal.h"
+#include "core/FileError.h"
+#include "core/MarkedText.h"
+#include "core/win/File.h"
+#include "installer/CommandLine.h"
+#include "installer/MessageTable.h"
+#include "installer/SetupConfig.h"
+#include "installer/StartupRules.h"
+#include "installer/win/EngineState.h"
+#include "installer/win/ExitInstaller.h"
+#include "installer/win/MessageBoxes.h"
+#include "installer/win/OsName.h"
+
+namespace sea::win {
+namespace {
+
+// The macro values of the message table, read at the moment of each lookup.
+class EngineMacros : public MessageMacroSource {
+ public:
+  lk::String ProductName() const override { return GlobalSetupConfig().DisplayName; }
+  lk::String Description() const override { return GlobalSetupConfig().Description; }
+  lk::String OsName() const override { return RunningOsName(); }
+  lk::String ToWide(const lk::String& text) const override { return lk::MarkedToWide(text); }
+};
+
+const EngineMacros g_macros;
+
+// The module's own path, in marked form when the ANSI code page cannot hold it.
+lk::String ModuleFileName() {
+  wchar_t path[32768];
+  const DWORD length = ::GetModuleFileNameW(nullptr, path, sizeof path / sizeof path[0]);
+  if (length == 0 || length >= sizeof path / sizeof path[0]) return lk::String();
+  return lk::WideToMarked(reinterpret_cast<const uint16_t*>(path), static_cast<int32_t>(length));
+}
+
+HICON LoadProgramIcon(HINSTANCE instance, int widthMetric, int heightMetric) {
+  return static_cast<HICON>(::LoadImageA(instance, MAKEINTRESOURCEA(1), IMAGE_ICON, ::GetSystemMetrics(widthMetric),
+                                         ::GetSystemMetrics(heightMetric), LR_DEFAULTCOLOR));
+}
+
+void CopyIntoConfig(const CommandLineOptions& options, SetupConfig& config) {
+  config.AutomaticMode = options.AutomaticMode;
+  config.UninstallMode = options.UninstallMode;
+  config.MinimisedStart = options.MinimisedStart;
+  config.InstallDir = options.InstallDir;
+  config.DisplayName = options.DisplayName;
+  config.UninstallName = options.UninstallName;
+  config.RunAfter = options.RunAfter;
+  config.ExtraBatch1 = options.ExtraBatch1;
+  config.ExtraBatch2 = options.ExtraBatch2;
+  config.ExtraBatch3 = options.ExtraBatch3;
+}
+
+}  // namespace
+
+void HardenDllLoading() {
+  HMODULE kernel = ::GetModuleHandleA("kernel32.dll");
+  if (kernel == nullptr) return;
+  // Both calls are newer than the oldest supported Windows, hence the look-up.
+  using SetDefaultDllDirectoriesFn = BOOL(WINAPI*)(DWORD);
+  using SetDllDirectoryFn = BOOL(WINAPI*)(LPCSTR);
+  constexpr DWORD kSearchSystem32 = 0x00000800;  // LOAD_LIBRARY_SEARCH_SYSTEM32
+  auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFn>(
+      reinterpret_cast<void*>(::GetProcAddress(kernel, "SetDefaultDllDirectories")));
+  if (setDefault != nullptr) setDefault(kSearchSystem32);
+  // Without SetDefaultDllDirectories (XP, unpatched Vista and 7) this at least
+  // takes the current folder out of the search order.
+  auto setDirectory =
+      reinterpret_cast<SetDllDirectoryFn>(reinterpret_cast<void*>(::GetProcAddress(kernel, "SetDllDirectoryA")));
+  if (setDirectory != nullptr) setDirectory("");
+}
+
+void SetApplicationTitle() {
+  SetupConfig& config = GlobalSetupConfig();
+  config.AppTitle = kApplicationTitle;
+  // The record lives until the process ends, so the library may keep the pointer.
+  lk::SetApplicationTitle(config.AppTitle.c_str());
+}
+
+void InitialiseOle() { Engine().OleInitialised = SUCCEEDED(::OleInitialize(nullptr)); }
+
+void EnableTakeOwnershipPrivilege() {
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return;
+  lk::win::ScopedHandle tokenHandle(token);
+  TOKEN_PRIVILEGES privileges = {};
+  privileges.PrivilegeCount = 1;
+  privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+  if (!::LookupPrivilegeValueA(nullptr, "SeTakeOwnershipPrivilege", &privileges.Privileges[0].Luid)) return;
+  ::AdjustTokenPrivileges(tokenHandle.Get(), FALSE, &privileges, 0, nullptr, nullptr);
+}
+
+void StoreStartupState(HINSTANCE instance, const char* commandLine) {
+  EngineState& state = Engine();
+  state.Instance = instance;
+  state.RawCommandLine = commandLine != nullptr ? commandLine : "";
+  state.LargeIcon = LoadProgramIcon(instance, SM_CXICON, SM_CYICON);
+  state.SmallIcon = LoadProgramIcon(instance, SM_CXSMICON, SM_CYSMICON);
+  Messages().SetMacroSource(&g_macros);
+}
+
+void ParseCommandLineIntoConfig() {
+  CommandLineOptions options;
+  lk::String reason;
+  if (!ParseCommandLine(Engine().RawCommandLine.c_str(), options, reason)) ShowUsage(reason.c_str());
+  CopyIntoConfig(options, GlobalSetupConfig());
+}
+
+void RunUninstallPath() {
+  const SetupConfig& config = GlobalSetupConfig();
+  if (config.UninstallName.IsEmpty()) ShowUsage(kProductNameRequired);
+  // The uninstaller is not part of this engine yet; say so instead of
+  // pretending that something was removed.
+  lk::FatalF("The uninstallation of \"%s\" is not available in this version of the engine.",
+             config.UninstallName.c_str());
+}
+
+void OpenOwnExecutable() {
+  constexpr uint32_t kReadShared = lk::kOpenExisting | lk::kOpenNoWrite | lk::kOpenShareRead;
+  EngineState& state = Engine();
+  SetupConfig& config = GlobalSetupConfig();
+  const lk::String moduleName = ModuleFileName();
+  lk::String path = OwnExecutablePath(::GetCommandLineA(), moduleName.c_str());
+  int code = state.SetupFile.Open(path, kReadShared);
+  if (code != lk::kFileOk) {
+    // A relative path from the command line no longer fits after a change of
+    // folder by the parent; the module name always names the running file.
+    path = moduleName;
+    code = state.SetupFile.Open(path, kReadShared);
+  }
+  if (code != lk::kFileOk) {
+    lk::FatalF("Error code 1: The installer could not open itself.\r\nFilename: %s\r\nError #%d: %s", path.c_str(),
+               code, lk::FileErrorText(code));
+  }
+  config.SetupPath = path;
+}
+
+void LoadPayloadAndConfiguration() {
+  // The payload reader and the configuration reader are not part of this
+  // engine build yet; stop with a plain statement rather than run on empty
+  // configuration.
+  lk::Fatal("This installer cannot read its installation data: the payload reader is not part of this engine build yet.");
+}
+
+void ChooseLanguage() {
+  const SetupConfig& config = GlobalSetupConfig();
+  if (Messages().LanguageCount() <= 1 || config.AutomaticMode) return;
+  // The language dialog arrives with the wizard pages; until then the
+  // default language (the last "English", else the first) stays current.
+}
+
+void SetFallbackTitle() {
+  EngineState& state = Engine();
+  state.FallbackTitle = Message(0);
+  if (state.InstallerWindow != nullptr) ::InvalidateRect(state.InstallerWindow, nullptr, TRUE);
+}
+
+void HandOverToWizard() {
+  ShowBox("All checks before the wizard passed, but the setup wizard and the installation sequence are not part of "
+          "this engine build yet. Nothing was installed.",
+          nullptr, MB_ICONINFORMATION | MB_OK);
+  ExitInstaller(1);
+}
+
+void ShowUsage(const char* reason) {
+  char path[MAX_PATH + 1] = {};
+  ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+  const lk::String text = UsageText(reason, FileNameOfPath(path).c_str());
+  lk::Fatal(text.c_str());
+}
+
+}  // namespace sea::win
