@@ -1,0 +1,68 @@
+#include "installer/ConfigDefaults.h"
+
+#include "installer/OptionBits.h"
+
+namespace sea {
+namespace {
+
+constexpr char kX86Suffix[] = " (x86)";
+
+lk::String Under(const lk::String& base, const lk::String& relative) {
+  lk::String path = base;
+  if (!path.IsEmpty() && !path.EndsWith('\\')) path.AppendChar('\\');
+  path.Append(relative);
+  return path;
+}
+
+// The shared base loses the first " (x86)" anywhere in it, the Program Files
+// folder only a trailing one: a 64-bit product belongs in the native folders.
+void RemoveFirstX86(lk::String& folder) {
+  const int32_t at = folder.Find(kX86Suffix);
+  if (at >= 0) folder.RemoveRange(at, static_cast<int32_t>(sizeof(kX86Suffix) - 1));
+}
+
+}  // namespace
+
+bool IsRelativePath(const lk::String& path) {
+  if (path.BeginsWith('\\') || path.BeginsWith('/')) return false;
+  return !(path.Length() >= 2 && lk::IsLetter(path.At(0)) && path.At(1) == ':');
+}
+
+void ApplyConfigDefaults(SetupConfig& config, const DefaultFolders& folders) {
+  if (config.DisplayName.IsEmpty()) config.DisplayName = config.ProductName;
+  if (config.Description.IsEmpty()) config.Description = config.DisplayName;
+
+  if (config.SharedPath.IsEmpty())
+    config.SharedPath = config.Publisher.IsEmpty() ? config.DisplayName : config.Publisher;
+  if (config.Flag(kUninstaller) && IsRelativePath(config.SharedPath)) {
+    lk::String base = config.SharedInAppData == 1 ? folders.CommonAppData : folders.CommonFiles;
+    if (config.Bitness == 1) RemoveFirstX86(base);
+    config.SharedPath = Under(base, config.SharedPath);
+  }
+
+  if (config.ProductStartMenu.IsEmpty()) {
+    if (!config.Publisher.IsEmpty()) config.ProductStartMenu = config.Publisher + "\\";
+    config.ProductStartMenu.Append(config.DisplayName);
+  }
+
+  if (config.DefaultDir.IsEmpty()) {
+    config.DefaultDir = config.DisplayName;
+  } else {
+    for (int32_t at = config.DefaultDir.Find("<os>"); at >= 0;
+         at = config.DefaultDir.Find("<os>", at + folders.OsName.Length()))
+      config.DefaultDir.Replace(at, 4, folders.OsName.Data(), folders.OsName.Length());
+    if (folders.Variables) ExpandVariables(config.DefaultDir, *folders.Variables);
+  }
+  const bool special = config.DefaultDir.EqualsIgnoreCase("<master>") || config.DefaultDir.BeginsWith("HKLM\\") ||
+                       config.DefaultDir.BeginsWith("HKCU\\");
+  if (!special && IsRelativePath(config.DefaultDir)) {
+    lk::String base = folders.ProgramFiles;
+    if (config.Bitness == 1) base.RemoveSuffix(kX86Suffix);
+    config.DefaultDir = Under(base, config.DefaultDir);
+  }
+
+  if (config.UninstallKey.IsEmpty()) config.UninstallKey = config.DisplayName;
+  config.MonoColor = config.TopColor == config.BottomColor;
+}
+
+}  // namespace sea

@@ -1,0 +1,95 @@
+#include "installer/ConfigDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include "installer/OptionBits.h"
+
+namespace sea {
+namespace {
+
+DefaultFolders Folders() {
+  DefaultFolders f;
+  f.CommonAppData = "C:\\ProgramData";
+  f.CommonFiles = "C:\\Program Files (x86)\\Common Files";
+  f.ProgramFiles = "C:\\Program Files (x86)";
+  f.OsName = "Windows 7";
+  return f;
+}
+
+TEST(ConfigDefaults, DestinationRules) {
+  struct Case {
+    const char* DefaultDir;
+    uint8_t Bitness;
+    const char* Expected;
+  } cases[] = {
+      {"", 0, "C:\\Program Files (x86)\\Prod"},
+      {"Dir", 1, "C:\\Program Files\\Dir"},
+      {"<os> Tools", 0, "C:\\Program Files (x86)\\Windows 7 Tools"},
+      {"HKLM\\Software\\X\\Path", 0, "HKLM\\Software\\X\\Path"},
+      {"HKCU\\Software\\X\\Path", 0, "HKCU\\Software\\X\\Path"},
+      {"hklm\\Software", 0, "C:\\Program Files (x86)\\hklm\\Software"},
+      {"<MASTER>", 0, "<MASTER>"},
+      {"D:\\Apps", 0, "D:\\Apps"},
+      {"\\\\server\\share", 0, "\\\\server\\share"},
+  };
+  for (const Case& c : cases) {
+    SetupConfig config;
+    config.ProductName = "Prod";
+    config.DefaultDir = c.DefaultDir;
+    config.Bitness = c.Bitness;
+    ApplyConfigDefaults(config, Folders());
+    EXPECT_TRUE(config.DefaultDir == c.Expected) << c.DefaultDir << " -> " << config.DefaultDir.c_str();
+  }
+}
+
+TEST(ConfigDefaults, NamesAndFoldersFromPublisherAndProduct) {
+  struct Case {
+    const char* Publisher;
+    const char* CommandLineName;
+    const char* DisplayName;
+    const char* StartMenu;
+    const char* Shared;
+  } cases[] = {
+      {"", "", "Prod", "Prod", "Prod"},
+      {"Pub", "", "Prod", "Pub\\Prod", "Pub"},
+      {"Pub", "Other", "Other", "Pub\\Other", "Pub"},
+  };
+  for (const Case& c : cases) {
+    SetupConfig config;
+    config.ProductName = "Prod";
+    config.Publisher = c.Publisher;
+    config.DisplayName = c.CommandLineName;
+    ApplyConfigDefaults(config, Folders());
+    EXPECT_TRUE(config.DisplayName == c.DisplayName);
+    EXPECT_TRUE(config.Description == c.DisplayName);
+    EXPECT_TRUE(config.UninstallKey == c.DisplayName);
+    EXPECT_TRUE(config.ProductStartMenu == c.StartMenu) << config.ProductStartMenu.c_str();
+    EXPECT_TRUE(config.SharedPath == c.Shared);
+  }
+}
+
+TEST(ConfigDefaults, SharedPathUnderACommonFolderWithAnUninstaller) {
+  struct Case {
+    uint8_t InAppData;
+    uint8_t Bitness;
+    const char* Shared;
+    const char* Expected;
+  } cases[] = {
+      {0, 0, "Pub", "C:\\Program Files (x86)\\Common Files\\Pub"},
+      {0, 1, "Pub", "C:\\Program Files\\Common Files\\Pub"},
+      {1, 0, "Pub", "C:\\ProgramData\\Pub"},
+      {0, 0, "E:\\Shared", "E:\\Shared"},
+  };
+  for (const Case& c : cases) {
+    SetupConfig config;
+    config.ProductFlags = FlagMask(kUninstaller);
+    config.SharedInAppData = c.InAppData;
+    config.Bitness = c.Bitness;
+    config.SharedPath = c.Shared;
+    ApplyConfigDefaults(config, Folders());
+    EXPECT_TRUE(config.SharedPath == c.Expected) << config.SharedPath.c_str();
+  }
+}
+
+}  // namespace
+}  // namespace sea
