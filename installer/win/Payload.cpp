@@ -1,0 +1,115 @@
+#include "installer/win/Payload.h"
+
+#include "core/Fatal.h"
+#include "core/win/WinApi.h"
+#include "installer/SetupConfig.h"
+
+namespace sea::win {
+namespace {
+
+CorruptTextSource gCorruptText = nullptr;
+
+// Reads the executable through the file layer at absolute offsets.
+class FileByteSource : public ByteSource {
+ public:
+  explicit FileByteSource(lk::File& file) : file_(file) {}
+  int64_t Length() override { return file_.Length(); }
+  bool ReadAt(int64_t offset, void* buffer, int32_t n) override {
+    if (n < 0 || offset < 0) return false;
+    return file_.Seek(offset) && (n == 0 || file_.ReadExact(buffer, n));
+  }
+
+ private:
+  lk::File& file_;
+};
+
+void FailIf(int code) {
+  if (code != kCorruptNone) Corrupt(code);
+}
+
+}  // namespace
+
+void SetCorruptTextSource(CorruptTextSource source) { gCorruptText = source; }
+
+void Corrupt(int code) {
+  lk::String text = gCorruptText ? gCorruptText() : lk::String();
+  if (text.IsEmpty()) text = kCorruptFallbackText;
+  // The message comes from the payload's own table: its "%d" is replaced
+  // here instead of handing the text to printf as a format.
+  const lk::String number = lk::String::Number(code);
+  const int32_t at = text.Find("%d");
+  if (at >= 0) text.Replace(at, 2, number.Data(), number.Length());
+  lk::Fatal(text.c_str());
+}
+
+void Payload::Open(lk::File& setupFile) {
+  file_ = &setupFile;
+  FileByteSource source(setupFile);
+  const int located = LocatePayloadSection(source, section_);
+  if (located == kNoPayloadSection) lk::Fatal(kNoPayloadText);
+  FailIf(located);
+  payload_ = reinterpret_cast<const uint8_t*>(::GetModuleHandleA(nullptr)) + section_.VirtualAddress;
+  mapped_ = MappedPayloadSize(section_);
+  int32_t headerLength = 0;
+  const int result = ReadPayloadHeader(payload_, mapped_, header_, headerLength);
+  if (result == kHeaderVersionMismatch) {
+    const char* title = GlobalSetupConfig().AppTitle.c_str();
+    lk::FatalF(kVersionMismatchFormat, title, header_.EngineVersion.c_str(), title);
+  }
+  FailIf(result);
+  archiveOffset_ = headerLength + header_.ConfigSize;
+  // The configuration block must lie inside the mapped section.
+  if (archiveOffset_ > mapped_) Corrupt(kCorruptConfigSize);
+}
+
+void Payload::DecodeConfiguration(lk::String& block) const {
+  FailIf(DecodeConfigBlock(payload_ + archiveOffset_ - header_.ConfigSize, header_.ConfigSize, header_.ConfigKey,
+                           block));
+}
+
+void Payload::VerifyImage(bool verifyChecksum, bool buildImage) {
+  FileByteSource source(*file_);
+  FailIf(BuildUninstallerImage(source, section_, verifyChecksum, header_.ImageChecksum, buildImage,
+                               uninstallerImage_, uninstallerSize_));
+}
+
+void Payload::LoadArchive(bool external, bool compressed, bool verifyBlocks) {
+  const uint8_t* archive = nullptr;
+  int64_t amount = 0;
+  if (external) {
+    const int64_t start = int64_t{section_.RawOffset} + archiveOffset_;
+    amount = file_->Length() - start;
+    // The amount must match before anything is allocated for it.
+    if (amount != header_.ArchiveSize) Corrupt(kCorruptArchiveAmount);
+    if (!file_->ReadRange(start, static_cast<int32_t>(amount), externalArchive_))
+      lk::FatalF(kExternalArchiveReadFormat, static_cast<int>(amount), static_cast<int>(start));
+    archive = externalArchive_.Bytes();
+  } else {
+    // An archive end beyond the mapped section cannot be read.
+    if (header_.PayloadEnd > mapped_) Corrupt(kCorruptArchiveAmount);
+    archive = payload_ + archiveOffset_;
+    amount = int64_t{header_.PayloadEnd} - archiveOffset_;
+  }
+  FailIf(CheckArchiveBytes(archive, amount, header_));
+  archive_.Begin(archive, header_.ArchiveSize, compressed, verifyBlocks);
+}
+
+void Payload::NextEntry(lk::String& record) { FailIf(archive_.Next(record)); }
+
+void Payload::FinishArchive() {
+  FailIf(archive_.Finish());
+  externalArchive_.Clear();
+}
+
+int32_t Payload::EntrySize(int32_t index) const {
+  if (index < 0 || index >= static_cast<int32_t>(header_.EntrySizes.size()))
+    lk::FatalIndex("int", index, static_cast<int32_t>(header_.EntrySizes.size()));
+  return header_.EntrySizes[static_cast<size_t>(index)];
+}
+
+Payload& ThePayload() {
+  static Payload payload;
+  return payload;
+}
+
+}  // namespace sea::win

@@ -1,0 +1,68 @@
+// The payload of the running installer: found in its own executable, read
+// where the loader mapped it, checked field by field. Every damage ends the
+// program through Corrupt.
+#pragma once
+
+#include <cstdint>
+
+#include "core/String.h"
+#include "core/win/File.h"
+#include "installer/ArchiveStream.h"
+#include "installer/PayloadFormat.h"
+
+namespace sea::win {
+
+/// Message 13 of the current language (empty before the table is loaded);
+/// set by the message table once it exists.
+using CorruptTextSource = lk::String (*)();
+void SetCorruptTextSource(CorruptTextSource source);
+
+/// Shows the corrupt-installer message with the code, even in automatic
+/// mode, and ends the program with exit code 1.
+[[noreturn]] void Corrupt(int code);
+
+/// The payload of the running module.
+class Payload {
+ public:
+  /// Locates the section in `setupFile`, validates header fields 1 to 10 and
+  /// leaves the configuration block ready to decode. Ends the program on
+  /// any damage.
+  void Open(lk::File& setupFile);
+  /// The decoded configuration block.
+  void DecodeConfiguration(lk::String& block) const;
+  /// The image check and, with ProductFlags2 bit 5, the uninstaller image.
+  void VerifyImage(bool verifyChecksum, bool buildImage);
+  /// Makes the archive available and checks its amount and checksum.
+  void LoadArchive(bool external, bool compressed, bool verifyBlocks);
+  /// The next entry record's bytes.
+  void NextEntry(lk::String& record);
+  /// The two end checks.
+  void FinishArchive();
+  /// Element i of EntrySizes; an index out of range is fatal.
+  int32_t EntrySize(int32_t index) const;
+
+  const PayloadHeader& Header() const { return header_; }
+  int32_t ArchiveOffset() const { return archiveOffset_; }
+  const uint8_t* Address() const { return payload_; }
+  const lk::String& UninstallerImage() const { return uninstallerImage_; }
+  int64_t UninstallerSize() const { return uninstallerSize_; }
+  /// Frees the uninstaller image once it has been written.
+  void ReleaseUninstallerImage() { uninstallerImage_.Clear(); }
+
+ private:
+  lk::File* file_ = nullptr;
+  PayloadSection section_;
+  PayloadHeader header_;
+  const uint8_t* payload_ = nullptr;
+  int64_t mapped_ = 0;
+  int32_t archiveOffset_ = 0;
+  lk::String externalArchive_;
+  ArchiveStream archive_;
+  lk::String uninstallerImage_;
+  int64_t uninstallerSize_ = 0;
+};
+
+/// The one payload of the process.
+Payload& ThePayload();
+
+}  // namespace sea::win
