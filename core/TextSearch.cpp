@@ -409,14 +409,14 @@ int32_t ReplaceAll(String& text, const String& search, const String& replacement
   int64_t write = 0;
   int32_t firstPos = -1;
   for (const Replacement& r : matches) {
-    std::memcpy(out + write, source + read, static_cast<size_t>(r.pos - read));
+    if (r.pos > read) std::memcpy(out + write, source + read, static_cast<size_t>(r.pos - read));
     write += r.pos - read;
     if (firstPos < 0 || backward) firstPos = static_cast<int32_t>(write);
-    EmitReplacement(text, replacement, r, substitute, out + write);
+    if (replacement.Length() > 0) EmitReplacement(text, replacement, r, substitute, out + write);
     write += replacement.Length();
     read = r.pos + r.length;
   }
-  if (out) std::memcpy(out + write, source + read, static_cast<size_t>(text.Length() - read));
+  if (text.Length() > read) std::memcpy(out + write, source + read, static_cast<size_t>(text.Length() - read));
   text.Swap(result);
   if (firstOnly) return firstPos;
   return static_cast<int32_t>(matches.size());
@@ -503,6 +503,7 @@ int32_t RemoveChars(String& text, const char* set, int32_t start, uint32_t flags
 
   if (!(flags & kRemoveBackward)) {
     // Compact forwards: w trails r.
+    if (start >= n) return 0;
     int32_t r = start < 0 ? 0 : start;
     int32_t w = r;
     bool stop = false;
