@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/MarkedText.h"
+
 namespace sea {
 
 const InstallVariableRow kInstallVariables[kInstallVariableCount] = {
@@ -93,7 +95,13 @@ bool ExpandVariables(lk::String& text, VariableProvider& provider) {
   for (const InstallVariableRow& row : kInstallVariables) {
     const int32_t nameLength = static_cast<int32_t>(std::strlen(row.name));
     if (FindIgnoreCase(text, row.name, nameLength, 0) < 0) continue;
-    ReplaceAllIgnoreCase(text, row.name, provider.Value(row.variable));
+    lk::String value = provider.Value(row.variable);
+    // ANSI and marked UTF-8 never mix in one text: a marked value turns the
+    // whole text into marked form, and a value goes into a marked text as
+    // UTF-8 without its own marker.
+    if (lk::IsMarkedText(value) && !lk::IsMarkedText(text)) text = lk::ToMarkedUtf8(text);
+    if (lk::IsMarkedText(text)) value = lk::MarkedToUtf8(value);
+    ReplaceAllIgnoreCase(text, row.name, value);
   }
   if (text.FindByte('%') < 0) return true;
   return provider.ExpandEnvironment(text);

@@ -82,7 +82,8 @@ int32_t ReplaceAllIgnoreCase(lk::String& text, const char* name, const lk::Strin
 
 /// Expands the install variables, row after row, then the environment
 /// variables. A value inserted by an earlier row is subject to the later
-/// rows. Returns false when the environment pass fails.
+/// rows. Marked Unicode values and texts ("|" + UTF-8) are combined in marked
+/// form. Returns false when the environment pass fails.
 bool ExpandVariables(lk::String& text, VariableProvider& provider);
 
 // ---- value rules shared by the engine's provider (portable, tested) ----

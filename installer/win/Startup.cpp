@@ -4,6 +4,8 @@
 #include "core/FileError.h"
 #include "core/MarkedText.h"
 #include "core/win/File.h"
+#include "core/win/OsInfo.h"
+#include "core/win/Privileges.h"
 #include "installer/CommandLine.h"
 #include "installer/MessageTable.h"
 #include "installer/SetupConfig.h"
@@ -11,7 +13,6 @@
 #include "installer/win/EngineState.h"
 #include "installer/win/ExitInstaller.h"
 #include "installer/win/MessageBoxes.h"
-#include "installer/win/OsName.h"
 
 namespace sea::win {
 namespace {
@@ -21,7 +22,7 @@ class EngineMacros : public MessageMacroSource {
  public:
   lk::String ProductName() const override { return GlobalSetupConfig().DisplayName; }
   lk::String Description() const override { return GlobalSetupConfig().Description; }
-  lk::String OsName() const override { return RunningOsName(); }
+  lk::String OsName() const override { return lk::win::OsDescriptionText(); }
   lk::String ToWide(const lk::String& text) const override { return lk::MarkedToWide(text); }
 };
 
@@ -81,16 +82,7 @@ void SetApplicationTitle() {
 
 void InitialiseOle() { Engine().OleInitialised = SUCCEEDED(::OleInitialize(nullptr)); }
 
-void EnableTakeOwnershipPrivilege() {
-  HANDLE token = nullptr;
-  if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return;
-  lk::win::ScopedHandle tokenHandle(token);
-  TOKEN_PRIVILEGES privileges = {};
-  privileges.PrivilegeCount = 1;
-  privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-  if (!::LookupPrivilegeValueA(nullptr, "SeTakeOwnershipPrivilege", &privileges.Privileges[0].Luid)) return;
-  ::AdjustTokenPrivileges(tokenHandle.Get(), FALSE, &privileges, 0, nullptr, nullptr);
-}
+void EnableTakeOwnershipPrivilege() { lk::win::EnablePrivilege("SeTakeOwnershipPrivilege", true); }
 
 void StoreStartupState(HINSTANCE instance, const char* commandLine) {
   EngineState& state = Engine();

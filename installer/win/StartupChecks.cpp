@@ -1,6 +1,8 @@
 #include "installer/win/StartupChecks.h"
 
 #include "core/Fatal.h"
+#include "core/win/OsInfo.h"
+#include "core/win/Privileges.h"
 #include "core/win/Registry.h"
 #include "core/win/WinApi.h"
 #include "installer/MessageTable.h"
@@ -9,7 +11,6 @@
 #include "installer/StartupRules.h"
 #include "installer/win/ExitInstaller.h"
 #include "installer/win/MessageBoxes.h"
-#include "installer/win/OsName.h"
 
 namespace sea::win {
 namespace {
@@ -36,7 +37,7 @@ void RunStartupChecks() {
 
 void CheckBitness() {
   const SetupConfig& config = GlobalSetupConfig();
-  const int refusal = BitnessRefusal(config.Bitness, RunningOsVersion().is64Bit);
+  const int refusal = BitnessRefusal(config.Bitness, lk::win::Is64BitWindows());
   if (refusal != 0) {
     if (config.AutomaticMode) ExitInstaller(1);
     Refuse(FormatMessageText(Message(kMessageWrongBitness), lk::String::Number(refusal)));
@@ -46,8 +47,8 @@ void CheckBitness() {
 
 void CheckExcludedSystems() {
   const SetupConfig& config = GlobalSetupConfig();
-  if ((SystemBit(RunningOsVersion()) & config.ExcludedSystems) == 0) return;
-  Refuse(FormatMessageText(Message(kMessageExcludedSystem), RunningOsName()));
+  if ((SystemBit(lk::win::CurrentOsVersion()) & config.ExcludedSystems) == 0) return;
+  Refuse(FormatMessageText(Message(kMessageExcludedSystem), lk::win::OsDescriptionText()));
 }
 
 void CheckAdministratorRights() {
@@ -98,17 +99,6 @@ void CheckSingleInstance() {
   g_instanceMutex = mutex;
 }
 
-bool UserIsAdministrator() {
-  SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
-  PSID administrators = nullptr;
-  if (!::AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,
-                                  0, 0, &administrators)) {
-    return false;
-  }
-  BOOL member = FALSE;
-  if (!::CheckTokenMembership(nullptr, administrators, &member)) member = FALSE;
-  ::FreeSid(administrators);
-  return member != FALSE;
-}
+bool UserIsAdministrator() { return lk::win::IsUserAdmin(false); }
 
 }  // namespace sea::win

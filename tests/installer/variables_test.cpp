@@ -122,6 +122,16 @@ TEST_F(ExpandVariablesTest, FailingEnvironmentPassKeepsTheFirstPass) {
   EXPECT_FALSE(ok);
 }
 
+TEST_F(ExpandVariablesTest, MarkedAndAnsiTextsCombineInMarkedForm) {
+  // "\xE9" is an ANSI e-acute; the marked folder holds a u-umlaut in UTF-8.
+  provider.values[InstallVariable::InstallDir] = "|D:\\\xC3\xBC";
+  EXPECT_EQ("|\xC3\xA9 D:\\\xC3\xBC", Expand("\xE9 %InstallDir%"));
+  EXPECT_EQ("|x D:\\\xC3\xBC", Expand("|x %InstallDir%"));
+  provider.values[InstallVariable::InstallDir] = "D:\\\xE9";
+  EXPECT_EQ("|x D:\\\xC3\xA9", Expand("|x %InstallDir%"));
+  EXPECT_EQ("\xE9 D:\\\xE9", Expand("\xE9 %InstallDir%"));
+}
+
 TEST(InstallVariableTable, HasEveryNameOnceInAlphabeticalOrder) {
   std::set<std::string> seen;
   for (int i = 0; i < kInstallVariableCount; ++i) {
