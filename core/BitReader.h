@@ -111,13 +111,16 @@ class BitReader {
  private:
   // At least 57 valid bits from the position (bits past the end read as 0).
   uint64_t Peek64() const {
-    const int64_t byte = bitPosition_ >> 3;
+    // The position is never negative; unsigned arithmetic says so to the
+    // compiler's bounds analysis.
+    const uint64_t byte = static_cast<uint64_t>(bitPosition_) >> 3;
+    const uint64_t length = static_cast<uint32_t>(length_);
     const int shift = static_cast<int>(bitPosition_ & 7);
     uint64_t w = 0;
-    if (byte + 8 <= length_) {
+    if (byte + 8 <= length) {
       w = Load64(data_ + byte);
     } else {
-      for (int64_t i = byte, k = 0; i < length_; ++i, ++k) w |= uint64_t{data_[i]} << (8 * k);
+      for (uint64_t i = byte, k = 0; i < length; ++i, ++k) w |= uint64_t{data_[i]} << (8 * k);
     }
     return w >> shift;
   }

@@ -92,6 +92,24 @@ Match MatchFinder::FindBest(int32_t pos, int32_t maxLength) {
       if (length >= niceLength_ || length == maxLength) break;
     }
   }
+  // A match cut short by its own distance means the data repeats with that
+  // period; copies may not overlap, so the same bytes further back (twice,
+  // four times ... the distance) allow longer copies than any chain entry
+  // nearby.
+  if (best.length > 0 && best.length == best.distance && best.length < maxLength) {
+    for (int64_t distance = int64_t{best.distance} * 2; distance <= pos; distance *= 2) {
+      const int32_t d = static_cast<int32_t>(distance);
+      const int32_t limit = maxLength < d ? maxLength : d;
+      const int32_t length = CommonLength(data_ + pos - d, data_ + pos, limit);
+      if (length <= best.length) break;
+      const int gain = 8 * length - MatchCost(length, d);
+      if (gain > bestGain) {
+        bestGain = gain;
+        best = {length, d};
+      }
+      if (length < d) break;
+    }
+  }
   return best;
 }
 
@@ -121,6 +139,26 @@ int MatchFinder::FindAll(int32_t pos, int32_t maxLength, Match* out, int maxOut)
       out[count - 1] = {length, distance};
     }
     if (length >= niceLength_ || length == maxLength) break;
+  }
+  // Periodic data: see FindBest.
+  if (count > 0) {
+    const Match last = out[count - 1];
+    if (last.length == last.distance && last.length < maxLength) {
+      int32_t longest = last.length;
+      for (int64_t distance = int64_t{last.distance} * 2; distance <= pos; distance *= 2) {
+        const int32_t d = static_cast<int32_t>(distance);
+        const int32_t limit = maxLength < d ? maxLength : d;
+        const int32_t length = CommonLength(data_ + pos - d, data_ + pos, limit);
+        if (length <= longest) break;
+        longest = length;
+        if (count < maxOut) {
+          out[count++] = {length, d};
+        } else {
+          out[count - 1] = {length, d};
+        }
+        if (length < d) break;
+      }
+    }
   }
   return count;
 }
