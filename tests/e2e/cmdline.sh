@@ -34,12 +34,10 @@ for ((i = 0; i < ${#cases[@]}; i += 2)); do
   line=${cases[i]}
   expected=$(escape_text "${cases[i + 1]}$usage")
   start_engine_raw "$line"
-  caption=$(box_caption "")
-  text=$(box_text "")
-  box_press "" 1 >/dev/null
+  box_answer "" 1
   wait_exit "$BG_PID"
-  assert_eq "$expected" "$text" "usage text for: $line"
-  assert_eq "Error" "$caption" "box caption for: $line"
+  assert_eq "$expected" "$BOX_TEXT" "usage text for: $line"
+  assert_eq "Error" "$BOX_CAPTION" "box caption for: $line"
   assert_eq 1 "$EXIT_CODE" "exit code for: $line"
 done
 e2e_finish

@@ -93,6 +93,20 @@ box_press() {
   uidriver "${args[@]}" --press "$2" --wait-gone
 }
 
+# box_answer CAPTION ID [SECONDS] - waits for a message box, reads it and
+# presses button ID, in one driver run: BOX_CAPTION and BOX_TEXT get the
+# escaped caption and text. Returns the driver's exit code.
+box_answer() {
+  local args=(wait --class "#32770" --timeout "${3:-20}") out rc=0
+  [ -n "$1" ] && args+=(--caption "$1")
+  out=$(uidriver "${args[@]}" --caption-text --text-of 65535 --press "$2" --wait-gone) || rc=$?
+  # Escaped texts hold no raw line break, so the first line is the caption.
+  BOX_CAPTION=${out%%$'\n'*}
+  BOX_TEXT=${out#*$'\n'}
+  [ "$out" = "$BOX_CAPTION" ] && BOX_TEXT=""
+  return $rc
+}
+
 # escape_text TEXT - TEXT escaped the way uidriver and regcheck print texts,
 # so expected values can be written plainly: escape_text $'a\r\nb' -> a\r\nb
 escape_text() {
