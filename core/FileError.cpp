@@ -62,8 +62,11 @@ const char* FileErrorText(int code) {
 }
 
 int FileErrorFromSystem(uint32_t systemError, const OpenFailureContext& context) {
-  if (systemError == winerror::kPathNotFound)
-    return context.driveMissing ? kFileDriveMissing : kFileDirectoryMissing;
+  // Some systems (Wine among them) report a path on a missing drive as a
+  // missing file rather than a missing path; the drive is the cause either way.
+  if (context.driveMissing && (systemError == winerror::kPathNotFound || systemError == winerror::kFileNotFound))
+    return kFileDriveMissing;
+  if (systemError == winerror::kPathNotFound) return kFileDirectoryMissing;
   if (systemError == winerror::kAccessDenied)
     return context.writeToReadOnly ? kFileReadOnly : kFileAccessDenied;
   for (const SystemErrorRow& row : kSystemErrors)

@@ -65,7 +65,8 @@ constexpr uint32_t kRequestAborted = 1235;
 
 /// What the caller knows about a failed open beyond the error number.
 struct OpenFailureContext {
-  /// The path begins with a drive letter whose drive does not exist.
+  /// The path begins with a drive letter whose drive does not exist (turns a
+  /// missing path or file into a missing drive).
   bool driveMissing = false;
   /// Write access was asked for and the file has the read-only attribute.
   bool writeToReadOnly = false;

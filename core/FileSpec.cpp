@@ -140,19 +140,6 @@ void SortPathsByText(Vector<String>& list, int32_t from, bool reverse) {
   PutTail(list, from, tail);
 }
 
-void SortPathsByKey(Vector<String>& list, int32_t from, const Vector<int64_t>& keys, bool reverse) {
-  std::vector<size_t> order;
-  for (int32_t i = from; i < list.Count(); ++i) order.push_back(static_cast<size_t>(i - from));
-  auto key = [&keys](size_t i) { return keys.TryAt(static_cast<int32_t>(i)) ? keys[static_cast<int32_t>(i)] : 0; };
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return reverse ? key(a) > key(b) : key(a) < key(b);
-  });
-  std::vector<String> tail = TakeTail(list, from);
-  std::vector<String> sorted;
-  for (size_t i : order) sorted.push_back(tail[i]);
-  PutTail(list, from, sorted);
-}
-
 void StripPaths(Vector<String>& list, int32_t from, uint32_t flags) {
   for (int32_t i = from; i < list.Count(); ++i) {
     if (flags & kListNamesOnly) list[i] = NamePart(list[i]);

@@ -13,28 +13,24 @@
 namespace lk {
 
 /// Flags of ListFiles (and the list flags that ExpandFileSpec passes on).
-enum FileListFlags : uint32_t {
-  kListFolders = 0x1,         ///< take folders as well as files
-  kListRecursive = 0x2,       ///< search the sub-folders, at every depth
-  kListNamesOnly = 0x4,       ///< keep only the name part of every path
-  kListNoExtension = 0x8,     ///< remove the extension of every path
-  kListAppend = 0x10,         ///< append instead of emptying the list first
-  kListReverse = 0x20,        ///< reverse the sort order of 0x40 or 0x80
-  kListByTime = 0x40,         ///< sort by last-write time (without 0x80)
-  kListByName = 0x80,         ///< sort by path text (without 0x40)
-  kListNoMessagePump = 0x4000,  ///< do not dispatch pending window messages
-  kListFoldersOnly = 0x10000,   ///< take folders only
-};
+constexpr uint32_t kListFolders = 0x1;         ///< take folders as well as files
+constexpr uint32_t kListRecursive = 0x2;       ///< search the sub-folders, at every depth
+constexpr uint32_t kListNamesOnly = 0x4;       ///< keep only the name part of every path
+constexpr uint32_t kListNoExtension = 0x8;     ///< remove the extension of every path
+constexpr uint32_t kListAppend = 0x10;         ///< append instead of emptying the list first
+constexpr uint32_t kListReverse = 0x20;        ///< reverse the sort order of 0x40 or 0x80
+constexpr uint32_t kListByTime = 0x40;         ///< sort by last-write time (without 0x80)
+constexpr uint32_t kListByName = 0x80;         ///< sort by path text (without 0x40)
+constexpr uint32_t kListNoMessagePump = 0x4000;  ///< do not dispatch pending window messages
+constexpr uint32_t kListFoldersOnly = 0x10000;   ///< take folders only
 
 /// Further flags of ExpandFileSpec.
-enum FileSpecFlags : uint32_t {
-  kSpecNoLineNumbers = 0x100,   ///< leave line numbers out of the messages
-  kSpecKeepDuplicates = 0x200,  ///< keep paths that occur more than once
-  kSpecReportEmpty = 0x400,     ///< report an empty specification
-  kSpecClearList = 0x1000,      ///< empty the list first
-  kSpecQuietNoMatch = 0x8000,   ///< do not report items that match nothing
-  kSpecComments = 0x40000,      ///< lines beginning with ";" are comments
-};
+constexpr uint32_t kSpecNoLineNumbers = 0x100;   ///< leave line numbers out of the messages
+constexpr uint32_t kSpecKeepDuplicates = 0x200;  ///< keep paths that occur more than once
+constexpr uint32_t kSpecReportEmpty = 0x400;     ///< report an empty specification
+constexpr uint32_t kSpecClearList = 0x1000;      ///< empty the list first
+constexpr uint32_t kSpecQuietNoMatch = 0x8000;   ///< do not report items that match nothing
+constexpr uint32_t kSpecComments = 0x40000;      ///< lines beginning with ";" are comments
 
 /// A list pattern with its " /s" suffix (any letter case) and a trailing
 /// backslash taken off; recursive tells whether the suffix was there.
@@ -84,9 +80,6 @@ String DuplicateKey(const String& path);
 /// Stable sort of list[from..] by path text, letter case ignored, ties broken
 /// by exact comparison; reversed with reverse.
 void SortPathsByText(Vector<String>& list, int32_t from, bool reverse);
-/// Stable sort of list[from..] by a 64-bit key per element (key[i] belongs
-/// to list[from + i]); reversed with reverse.
-void SortPathsByKey(Vector<String>& list, int32_t from, const Vector<int64_t>& keys, bool reverse);
 /// Applies kListNamesOnly and kListNoExtension to list[from..].
 void StripPaths(Vector<String>& list, int32_t from, uint32_t flags);
 

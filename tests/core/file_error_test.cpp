@@ -54,7 +54,8 @@ TEST(FileErrorFromSystem, ContextRefinesPathAndAccessErrors) {
   OpenFailureContext missingDrive;
   missingDrive.driveMissing = true;
   EXPECT_EQ(FileErrorFromSystem(winerror::kPathNotFound, missingDrive), kFileDriveMissing);
-  EXPECT_EQ(FileErrorFromSystem(winerror::kFileNotFound, missingDrive), kFileNotFound);
+  EXPECT_EQ(FileErrorFromSystem(winerror::kFileNotFound, missingDrive), kFileDriveMissing);
+  EXPECT_EQ(FileErrorFromSystem(winerror::kSharingViolation, missingDrive), kFileLocked);
 
   OpenFailureContext readOnly;
   readOnly.writeToReadOnly = true;

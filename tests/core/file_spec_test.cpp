@@ -128,14 +128,6 @@ TEST(PathLists, SortByTextIgnoresCaseThenBreaksTies) {
   EXPECT_EQ(Texts(list), (std::vector<std::string>{"keep", "b", "B", "a", "A"}));
 }
 
-TEST(PathLists, SortByKeyIsStable) {
-  Vector<String> list = ListOf({"x", "y", "z", "w"});
-  Vector<int64_t> keys;
-  for (int64_t k : {5, 1, 5, 0}) keys.Add(k);
-  SortPathsByKey(list, 0, keys, false);
-  EXPECT_EQ(Texts(list), (std::vector<std::string>{"w", "y", "x", "z"}));
-}
-
 TEST(PathLists, StripNamesAndExtensions) {
   Vector<String> list = ListOf({"C:\\d\\a.txt", "C:\\d\\b.tar.gz", "|C:\\\xD0\x96\\c.ini"});
   StripPaths(list, 1, kListNamesOnly | kListNoExtension);

@@ -1,0 +1,470 @@
+#include "core/win/File.h"
+
+#include "core/Fatal.h"
+#include "core/FileError.h"
+#include "core/MarkedText.h"
+#include "core/Path.h"
+#include "core/win/FileSystem.h"
+#include "core/win/WinApi.h"
+
+namespace lk {
+
+namespace {
+
+constexpr int32_t kWritePiece = 1 << 20;
+constexpr int32_t kCopyPiece = 4096;
+constexpr int kSharingRetries = 5;
+constexpr DWORD kRetryOnceDelay = 150;
+constexpr DWORD kSharingRetryDelay = 100;
+
+void SystemSleep(uint32_t milliseconds) { ::Sleep(milliseconds); }
+File::SleepFunction sleepFunction = SystemSleep;
+
+HANDLE H(void* handle) { return static_cast<HANDLE>(handle); }
+
+bool HasHandle(void* handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+
+FILETIME ToFileTime(uint64_t t) {
+  FILETIME ft;
+  ft.dwLowDateTime = static_cast<DWORD>(t);
+  ft.dwHighDateTime = static_cast<DWORD>(t >> 32);
+  return ft;
+}
+
+uint64_t FromFileTime(const FILETIME& ft) {
+  return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
+
+// The creation disposition of the low two flag bits.
+DWORD Disposition(uint32_t flags) {
+  switch (flags & kOpenCreationMask) {
+    case kOpenExisting: return OPEN_EXISTING;
+    case kCreateNew: return CREATE_NEW;
+    case kCreateAlways: return CREATE_ALWAYS;
+    default: return OPEN_ALWAYS;
+  }
+}
+
+DWORD ShareMode(uint32_t flags) {
+  bool read = flags & kOpenShareRead;
+  bool write = flags & kOpenShareWrite;
+  // A handle that cannot do one thing does not mind others doing it.
+  if ((flags & kOpenNoRead) && write) read = true;
+  if ((flags & kOpenNoWrite) && read) write = true;
+  return (read ? FILE_SHARE_READ : 0) | (write ? FILE_SHARE_WRITE : 0);
+}
+
+bool DriveOfPathMissing(const String& path) {
+  char letter = DriveLetter(path);
+  return letter != 0 && !DriveExists(letter);
+}
+
+// Builds the path of a temporary-file kind; false when no name could be made.
+bool TemporaryPath(uint32_t kind, const String& given, String& path) {
+  switch (kind) {
+    case kTempInTempFolder: return MakeTempFileName(path);
+    case kTempInGivenFolder: return MakeTempFileName(path, given);
+    case kTempFixedName:
+      path = JoinPath(TemporaryFolder(), given);
+      return !given.IsEmpty();
+    case kTempInFolderOfPath: return MakeTempFileName(path, FolderPart(given));
+    case kTempWithExtension: return MakeTempFileName(path, String(), given, false, 500);
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void File::SetSleepForTesting(SleepFunction sleep) { sleepFunction = sleep ? sleep : SystemSleep; }
+
+bool File::IsOpen() const { return HasHandle(handle_); }
+
+const uint8_t* File::MemoryData() const {
+  if (!inMemory_) return nullptr;
+  return memoryChanged_ ? reinterpret_cast<const uint8_t*>(memory_.Data()) : view_;
+}
+
+void File::SetErrorText(const char* text) { lastError_ = text; }
+
+void File::SetSystemErrorText() {
+  DWORD error = ::GetLastError();
+  wchar_t* message = nullptr;
+  DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                 FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+  if (n && message) {
+    lastError_ = WideToMarked(reinterpret_cast<const uint16_t*>(message), static_cast<int32_t>(n));
+    lastError_.Trim();
+  } else {
+    lastError_.Format("Windows error %lu", static_cast<unsigned long>(error));
+  }
+  if (message) ::LocalFree(message);
+  ::SetLastError(error);
+}
+
+int File::Open(const String& path, uint32_t flags, uint32_t attributes) {
+  Close();
+  lastError_.Clear();
+  const uint32_t kind = flags & kTempKindMask;
+  String given = (flags & kOpenWidePath) ? WideToMarked(path) : path;
+  int code = kFileOk;
+  if (kind == 0) {
+    if (path.IsEmpty()) code = kFileInvalidName;
+    path_ = given;
+    widePath_ = (flags & kOpenWidePath) ? path : MarkedToWide(path);
+  } else {
+    if (kind == kTempInTempFolder || kind == kTempInGivenFolder || kind == kTempInFolderOfPath)
+      flags = (flags & ~kOpenCreationMask) | kCreateAlways;
+    String made;
+    if (TemporaryPath(kind, given, made)) {
+      path_ = made;
+      widePath_ = MarkedToWide(made);
+    } else {
+      path_ = given;
+      code = given.IsEmpty() && kind == kTempFixedName ? kFileInvalidName
+                                                       : FileErrorFromSystem(::GetLastError());
+    }
+  }
+  if (code == kFileOk) code = OpenHandle(flags, attributes);
+  if (code == kFileOk) return code;
+  // Kept for the caller's message: the text below may allocate, and the
+  // allocator may touch the last error.
+  const DWORD error = ::GetLastError();
+  SetErrorText(FileErrorText(code));
+  ::SetLastError(error);
+  if (flags & kOpenRequired)
+    FatalF("Failed to open required file:\r\n%s\r\n\r\n%s", path_.c_str(), lastError_.c_str());
+  return code;
+}
+
+int File::OpenHandle(uint32_t flags, uint32_t attributes) {
+  const bool wantRead = !(flags & kOpenNoRead);
+  const bool wantWrite = !(flags & kOpenNoWrite);
+  const DWORD access = (wantRead ? GENERIC_READ : 0) | (wantWrite ? GENERIC_WRITE : 0);
+  HANDLE h = INVALID_HANDLE_VALUE;
+  int sharingRetries = 0;
+  for (int attempt = 0;; ++attempt) {
+    h = ::CreateFileW(widePath_.WideW(), access, ShareMode(flags), nullptr, Disposition(flags),
+                      attributes, nullptr);
+    if (h != INVALID_HANDLE_VALUE) break;
+    DWORD error = ::GetLastError();
+    if ((flags & kOpenRetryOnce) && attempt == 0) {
+      sleepFunction(kRetryOnceDelay);
+      continue;
+    }
+    if (error == ERROR_SHARING_VIOLATION && !(flags & kOpenNoSharingRetry) &&
+        sharingRetries < kSharingRetries) {
+      ++sharingRetries;
+      sleepFunction(kSharingRetryDelay);
+      continue;
+    }
+    OpenFailureContext context;
+    if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND) context.driveMissing = DriveOfPathMissing(path_);
+    if (error == ERROR_ACCESS_DENIED && wantWrite) {
+      DWORD attributesNow = ::GetFileAttributesW(widePath_.WideW());
+      context.writeToReadOnly =
+          attributesNow != INVALID_FILE_ATTRIBUTES && (attributesNow & FILE_ATTRIBUTE_READONLY);
+    }
+    // The caller may add the system's own text for the original error.
+    ::SetLastError(error);
+    return FileErrorFromSystem(error, context);
+  }
+  handle_ = h;
+  mayRead_ = wantRead;
+  mayWrite_ = wantWrite;
+  if ((flags & kOpenInMemory) && !MapIntoMemory()) {
+    DWORD error = ::GetLastError();
+    Close();
+    ::SetLastError(error);
+    return kFileReadIntoMemoryFailed;
+  }
+  if (flags & kOpenAppend) SeekFromEnd(0);
+  if (flags & kOpenTestOnly) Close();
+  return kFileOk;
+}
+
+bool File::MapIntoMemory() {
+  LARGE_INTEGER size;
+  if (!::GetFileSizeEx(H(handle_), &size)) return false;
+  // The whole file has to fit one view of a 32-bit address space.
+  if (size.QuadPart > 0x7FFFFFFF) {
+    ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  inMemory_ = true;
+  memoryLength_ = size.QuadPart;
+  memoryPosition_ = 0;
+  // An empty file cannot be mapped, and needs no view.
+  if (memoryLength_ == 0) return true;
+  mapping_ = ::CreateFileMappingW(H(handle_), nullptr, PAGE_READONLY, 0, 0, nullptr);
+  if (!mapping_) return false;
+  view_ = static_cast<const uint8_t*>(::MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, 0));
+  return view_ != nullptr;
+}
+
+bool File::MemoryContentToWritable() {
+  if (memoryChanged_) return true;
+  memory_.Assign(view_, static_cast<int32_t>(memoryLength_));
+  memoryChanged_ = true;
+  return true;
+}
+
+bool File::Close() {
+  bool ok = true;
+  if (view_) ::UnmapViewOfFile(view_);
+  view_ = nullptr;
+  if (mapping_) ::CloseHandle(mapping_);
+  mapping_ = nullptr;
+  if (inMemory_ && memoryChanged_ && mayWrite_ && HasHandle(handle_)) {
+    // Memory mode keeps changes in memory; they reach the file on closing.
+    inMemory_ = false;
+    LARGE_INTEGER zero{};
+    ok = ::SetFilePointerEx(H(handle_), zero, nullptr, FILE_BEGIN) && Write(memory_) &&
+         ::SetEndOfFile(H(handle_));
+    if (!ok && lastError_.IsEmpty()) SetSystemErrorText();
+  }
+  if (HasHandle(handle_)) ::CloseHandle(H(handle_));
+  handle_ = nullptr;
+  memory_.Clear();
+  memoryLength_ = memoryPosition_ = 0;
+  inMemory_ = memoryChanged_ = mayRead_ = mayWrite_ = false;
+  return ok;
+}
+
+bool File::CheckReadable() {
+  if (!HasHandle(handle_)) {
+    SetErrorText("File not open");
+    return false;
+  }
+  if (!mayRead_) {
+    SetErrorText("Read access denied");
+    return false;
+  }
+  return true;
+}
+
+bool File::ReadExact(void* buffer, int32_t n) {
+  if (n == 0) return true;
+  if (n < 0) {
+    lastError_.Format("Illegal block size %d", n);
+    return false;
+  }
+  if (!buffer) {
+    SetErrorText("read(NULL)");
+    return false;
+  }
+  if (!CheckReadable()) return false;
+  if (ReadUpTo(buffer, n) == n) return true;
+  // ReadUpTo leaves the system's text when the read itself failed.
+  if (lastError_.IsEmpty()) SetErrorText("Read past end of file");
+  return false;
+}
+
+int32_t File::ReadUpTo(void* buffer, int32_t n) {
+  if (n <= 0) {
+    lastError_.Format("Illegal block size %d", n);
+    return 0;
+  }
+  if (!buffer) {
+    SetErrorText("NULL block pointer");
+    return 0;
+  }
+  if (!CheckReadable()) return 0;
+  lastError_.Clear();
+  if (inMemory_) {
+    int64_t available = memoryLength_ - memoryPosition_;
+    int32_t count = available < n ? static_cast<int32_t>(available < 0 ? 0 : available) : n;
+    if (count > 0) {
+      const uint8_t* data = MemoryData();
+      for (int32_t i = 0; i < count; ++i) static_cast<uint8_t*>(buffer)[i] = data[memoryPosition_ + i];
+      memoryPosition_ += count;
+    }
+    return count;
+  }
+  int32_t total = 0;
+  while (total < n) {
+    DWORD got = 0;
+    if (!::ReadFile(H(handle_), static_cast<uint8_t*>(buffer) + total, static_cast<DWORD>(n - total), &got,
+                    nullptr)) {
+      SetSystemErrorText();
+      return total;
+    }
+    if (got == 0) break;
+    total += static_cast<int32_t>(got);
+  }
+  return total;
+}
+
+bool File::Write(const void* buffer, int32_t n) {
+  if (n == 0) return true;
+  if (n < 0) {
+    SetErrorText("Illegal block size");
+    return false;
+  }
+  if (!buffer) {
+    SetErrorText("NULL block pointer");
+    return false;
+  }
+  if (!HasHandle(handle_)) {
+    SetErrorText("File not open");
+    return false;
+  }
+  if (!mayWrite_) {
+    SetErrorText("Write access denied");
+    return false;
+  }
+  if (inMemory_) {
+    MemoryContentToWritable();
+    int64_t end = memoryPosition_ + n;
+    if (end > 0x7FFFFFFF) {
+      SetErrorText("Not all data could be written");
+      return false;
+    }
+    // Seek keeps the position within the content, so a write only extends.
+    if (end > memory_.Length()) memory_.SetLength(static_cast<int32_t>(end));
+    char* data = memory_.Data();
+    for (int32_t i = 0; i < n; ++i) data[memoryPosition_ + i] = static_cast<const char*>(buffer)[i];
+    memoryPosition_ = end;
+    if (end > memoryLength_) memoryLength_ = end;
+    return true;
+  }
+  const uint8_t* bytes = static_cast<const uint8_t*>(buffer);
+  for (int32_t done = 0; done < n;) {
+    DWORD piece = static_cast<DWORD>(n - done < kWritePiece ? n - done : kWritePiece);
+    DWORD wrote = 0;
+    if (!::WriteFile(H(handle_), bytes + done, piece, &wrote, nullptr)) {
+      SetSystemErrorText();
+      return false;
+    }
+    if (wrote != piece) {
+      SetErrorText("Not all data could be written");
+      return false;
+    }
+    done += static_cast<int32_t>(wrote);
+  }
+  return true;
+}
+
+bool File::ReadRange(int64_t start, int32_t count, String& out) {
+  int64_t length = Length();
+  if (start < 0 || count < 0 || length < 0 || start + count > length) {
+    SetErrorText("Read past end of file");
+    return false;
+  }
+  String bytes;
+  if (count > 0 && (!Seek(start) || !ReadExact(bytes.SetLength(count), count))) return false;
+  out.Swap(bytes);
+  return true;
+}
+
+bool File::CopyTo(File& target, int64_t start, int64_t count) {
+  if (count < 0 || !Seek(start)) {
+    if (count < 0) lastError_.Format("Illegal block size %d", static_cast<int32_t>(count));
+    return false;
+  }
+  uint8_t piece[kCopyPiece];
+  while (count > 0) {
+    int32_t n = count < kCopyPiece ? static_cast<int32_t>(count) : kCopyPiece;
+    if (!ReadExact(piece, n)) return false;
+    if (!target.Write(piece, n)) {
+      lastError_ = target.LastErrorText();
+      return false;
+    }
+    count -= n;
+  }
+  return true;
+}
+
+bool File::Seek(int64_t position) {
+  if (!HasHandle(handle_)) {
+    SetErrorText("File not open");
+    return false;
+  }
+  if (inMemory_) {
+    if (position < 0 || position > memoryLength_) return false;
+    memoryPosition_ = position;
+    return true;
+  }
+  if (position < 0) return false;
+  LARGE_INTEGER to;
+  to.QuadPart = position;
+  if (::SetFilePointerEx(H(handle_), to, nullptr, FILE_BEGIN)) return true;
+  SetSystemErrorText();
+  return false;
+}
+
+bool File::SeekRelative(int64_t delta) {
+  int64_t now = Position();
+  return now >= 0 && Seek(now + delta);
+}
+
+bool File::SeekFromEnd(int64_t delta) {
+  int64_t length = Length();
+  return length >= 0 && Seek(length + delta);
+}
+
+int64_t File::Position() {
+  if (!HasHandle(handle_)) return -1;
+  if (inMemory_) return memoryPosition_;
+  LARGE_INTEGER zero{}, now;
+  if (!::SetFilePointerEx(H(handle_), zero, &now, FILE_CURRENT)) return -1;
+  return now.QuadPart;
+}
+
+int64_t File::Length() {
+  if (!HasHandle(handle_)) return -1;
+  if (inMemory_) return memoryLength_;
+  LARGE_INTEGER zero{}, now, end;
+  if (!::SetFilePointerEx(H(handle_), zero, &now, FILE_CURRENT)) return -1;
+  if (!::SetFilePointerEx(H(handle_), zero, &end, FILE_END)) return -1;
+  ::SetFilePointerEx(H(handle_), now, nullptr, FILE_BEGIN);
+  return end.QuadPart;
+}
+
+bool File::Truncate() {
+  if (!HasHandle(handle_)) {
+    SetErrorText("File not open");
+    return false;
+  }
+  if (!mayWrite_) {
+    SetErrorText("Write access denied");
+    return false;
+  }
+  if (inMemory_) {
+    MemoryContentToWritable();
+    memory_.TruncateAt(static_cast<int32_t>(memoryPosition_));
+    memoryLength_ = memoryPosition_;
+    return true;
+  }
+  if (::SetEndOfFile(H(handle_))) return true;
+  SetSystemErrorText();
+  return false;
+}
+
+bool File::GetTimes(FileTimes& times) {
+  FILETIME creation, access, write;
+  if (!HasHandle(handle_) || !::GetFileTime(H(handle_), &creation, &access, &write)) {
+    if (HasHandle(handle_)) SetSystemErrorText(); else SetErrorText("File not open");
+    return false;
+  }
+  times.creation = FromFileTime(creation);
+  times.lastAccess = FromFileTime(access);
+  times.lastWrite = FromFileTime(write);
+  return true;
+}
+
+bool File::SetTimes(const FileTimes& times) {
+  if (!HasHandle(handle_)) {
+    SetErrorText("File not open");
+    return false;
+  }
+  FILETIME creation = ToFileTime(times.creation), access = ToFileTime(times.lastAccess),
+           write = ToFileTime(times.lastWrite);
+  if (::SetFileTime(H(handle_), times.creation ? &creation : nullptr, times.lastAccess ? &access : nullptr,
+                    times.lastWrite ? &write : nullptr))
+    return true;
+  SetSystemErrorText();
+  return false;
+}
+
+}  // namespace lk
