@@ -1,0 +1,2 @@
+// The recorded block vectors, decoded by the native build.
+#include "tests/core/BlockVectorTests.h"
