@@ -1,0 +1,140 @@
+#include "core/win/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/win/ErrorText.h"
+
+namespace lk::win {
+namespace {
+
+String Interpreter() { return CommandInterpreter(); }
+
+String ExitWith(int code) { return String::Formatted("\"%s\" /c exit %d", Interpreter().c_str(), code); }
+
+TEST(ProcessTest, CommandInterpreterIsCmd) {
+  const String interpreter = Interpreter();
+  EXPECT_TRUE(interpreter.EndsWith("cmd.exe", true)) << interpreter.c_str();
+  EXPECT_NE(::GetFileAttributesA(interpreter.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(ProcessTest, WaitsForTheExitCode) {
+  struct Case {
+    int code;
+    uint32_t flags;
+  };
+  const Case cases[] = {
+      {0, kRunWait | kRunHidden},
+      {7, kRunWait | kRunHidden},
+      {255, kRunWait | kRunMinimized},
+      {3, kRunWait | kRunHidden | kRunPumpMessages},
+      {4, kRunWait | kRunNewConsole | kRunHidden},
+      {5, kRunWait | kRunIdlePriority | kRunHidden},
+      {6, kRunWait | kRunHighPriority | kRunIdlePriority | kRunHidden},
+      {8, kRunWait | kRunInheritHandles | kRunMaximized | kRunHidden},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(RunProcess(ExitWith(c.code), c.flags), static_cast<uint32_t>(c.code));
+  }
+}
+
+TEST(ProcessTest, ResultsWithoutAnExitCode) {
+  ::SetLastError(1234);
+  EXPECT_EQ(RunProcess(String(), kRunWait), kRunNotStarted);
+  EXPECT_EQ(RunProcess(ExitWith(9), kRunHidden), kRunNoExitCode);
+
+  ::SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(RunProcess(String("C:\\no such folder\\no-such-program.exe"), kRunWait), kRunNotStarted);
+  const DWORD error = ::GetLastError();
+  EXPECT_TRUE(error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) << error;
+}
+
+TEST(ProcessTest, WorkingFolders) {
+  // cmd.exe lies in the system folder, so "if exist cmd.exe" tells whether
+  // the process started there.
+  char system[MAX_PATH];
+  ASSERT_GT(::GetSystemDirectoryA(system, sizeof(system)), 0u);
+  char temp[MAX_PATH];
+  ASSERT_GT(::GetTempPathA(sizeof(temp), temp), 0u);
+  char saved[MAX_PATH];
+  ASSERT_GT(::GetCurrentDirectoryA(sizeof(saved), saved), 0u);
+  ASSERT_TRUE(SetCurrentFolder(String(temp)));
+
+  const String probe = String::Formatted("\"%s\" /c if exist cmd.exe (exit 3) else exit 4", Interpreter().c_str());
+  const String unquoted = String::Formatted("%s /c if exist cmd.exe (exit 3) else exit 4", Interpreter().c_str());
+  const uint32_t hiddenWait = kRunWait | kRunHidden;
+  EXPECT_EQ(RunProcess(probe, hiddenWait), 4u);
+  EXPECT_EQ(RunProcess(probe, hiddenWait, String(system)), 3u);
+  EXPECT_EQ(RunProcess(probe, hiddenWait | kRunInProgramFolder), 3u);
+  EXPECT_EQ(RunProcess(unquoted, hiddenWait | kRunInProgramFolder), 3u);
+  // A given folder wins over the program's.
+  EXPECT_EQ(RunProcess(probe, hiddenWait | kRunInProgramFolder, String(temp)), 4u);
+  ASSERT_TRUE(SetCurrentFolder(String(saved)));
+}
+
+TEST(ProcessTest, ProgramOfCommandLine) {
+  struct Case {
+    const char* line;
+    const char* program;
+  };
+  const Case cases[] = {
+      {"\"C:\\Program Files\\x.exe\" /a", "C:\\Program Files\\x.exe"},
+      {"C:\\x.exe /a /b", "C:\\x.exe"},
+      {"  x.exe", "x.exe"},
+      {"\"unterminated", "unterminated"},
+      {"single", "single"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_STREQ(ProgramOfCommandLine(String(c.line)).c_str(), c.program);
+  }
+}
+
+TEST(ProcessTest, SetCurrentFolderTakesMarkedUnicode) {
+  wchar_t temp[MAX_PATH];
+  ASSERT_GT(::GetTempPathW(MAX_PATH, temp), 0u);
+  std::wstring folder = std::wstring(temp) + L"brisolt-\x4E2D\x00E9-" + std::to_wstring(::GetCurrentProcessId());
+  ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS);
+  wchar_t saved[MAX_PATH];
+  ASSERT_GT(::GetCurrentDirectoryW(MAX_PATH, saved), 0u);
+
+  char utf8[MAX_PATH * 3];
+  ASSERT_GT(::WideCharToMultiByte(CP_UTF8, 0, folder.c_str(), -1, utf8, sizeof(utf8), nullptr, nullptr), 0);
+  EXPECT_TRUE(SetCurrentFolder(String("|") + utf8));
+  wchar_t now[MAX_PATH];
+  ASSERT_GT(::GetCurrentDirectoryW(MAX_PATH, now), 0u);
+  EXPECT_EQ(std::wstring(now), folder);
+
+  EXPECT_FALSE(SetCurrentFolder(String("C:\\no such folder here")));
+  ASSERT_TRUE(::SetCurrentDirectoryW(saved));
+  ::RemoveDirectoryW(folder.c_str());
+}
+
+TEST(ProcessTest, SystemErrorTexts) {
+  EXPECT_TRUE(SystemErrorText(0).IsEmpty());
+  EXPECT_STREQ(SystemErrorText(86).c_str(), "Incorrect password.");
+  EXPECT_STREQ(SystemErrorText(1124).c_str(), "Unknown");
+  for (uint32_t code : {2u, 5u, 87u}) {
+    SCOPED_TRACE(code);
+    const String text = SystemErrorText(code);
+    ASSERT_FALSE(text.IsEmpty());
+    EXPECT_FALSE(IsWhiteSpace(static_cast<uint8_t>(text[text.Length() - 1])));
+  }
+  ::SetLastError(ERROR_ACCESS_DENIED);
+  EXPECT_STREQ(LastErrorText().c_str(), SystemErrorText(ERROR_ACCESS_DENIED).c_str());
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
+TEST(ProcessTest, ShellOpen) {
+  EXPECT_FALSE(ShellOpen(String()));
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
+  EXPECT_FALSE(ShellOpen(String("C:\\no such folder\\nothing.exe"), String(), String(), String(), SW_HIDE));
+  EXPECT_NE(::GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_TRUE(ShellOpen(Interpreter(), String("/c exit 0"), String(), String("open"), SW_HIDE));
+}
+
+}  // namespace
+}  // namespace lk::win
