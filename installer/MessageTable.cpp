@@ -82,7 +82,6 @@ lk::String FormatMessageText(const lk::String& format, const lk::String& value) 
   const char* data = format.c_str();
   const int32_t length = format.Length();
   lk::String result;
-  bool used = false;
   for (int32_t i = 0; i < length; ++i) {
     if (data[i] != '%') {
       result.AppendByte(static_cast<uint8_t>(data[i]));
@@ -97,12 +96,11 @@ lk::String FormatMessageText(const lk::String& format, const lk::String& value) 
     int32_t end = i + 1;
     while (end < length && std::strchr("-+ #0123456789.lhI", data[end]) != nullptr && data[end] != '\0') ++end;
     const bool conversion = end < length && std::strchr("diuxXsScCeEfgGp", data[end]) != nullptr && data[end] != '\0';
-    if (!conversion || used) {
+    if (!conversion) {
       result.AppendChar('%');
       continue;
     }
     result.Append(value);
-    used = true;
     i = end;
   }
   return result;

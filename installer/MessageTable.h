@@ -46,9 +46,9 @@ void ReplaceMessageMacros(lk::String& text, const MessageMacroSource& source);
 /// (licence and readme texts stored as UTF-16).
 void ReplaceMessageMacrosWide(lk::String& text, const MessageMacroSource& source);
 
-/// Puts one value into a message that carries a printf-style conversion
-/// ("%d", "%s", "%lu" ...): the first conversion becomes `value`, "%%" becomes
-/// "%", any further conversion stays as written. Message texts come with the
+/// Puts one value into a message that carries printf-style conversions
+/// ("%d", "%s", "%lu" ...): every conversion becomes `value` (a text may name
+/// the value twice) and "%%" becomes "%". Message texts come with the
 /// payload, so they are never handed to printf as a format.
 lk::String FormatMessageText(const lk::String& format, const lk::String& value);
 

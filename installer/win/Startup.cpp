@@ -11,8 +11,11 @@
 #include "installer/SetupConfig.h"
 #include "installer/StartupRules.h"
 #include "installer/win/EngineState.h"
+#include "installer/win/Configuration.h"
 #include "installer/win/ExitInstaller.h"
 #include "installer/win/MessageBoxes.h"
+#include "installer/win/Payload.h"
+#include "installer/win/VariableValues.h"
 
 namespace sea::win {
 namespace {
@@ -27,6 +30,9 @@ class EngineMacros : public MessageMacroSource {
 };
 
 const EngineMacros g_macros;
+
+// The corrupt-installer text once the table holds it.
+constexpr int kMessageCorrupt = 13;
 
 // The module's own path, in marked form when the ANSI code page cannot hold it.
 lk::String ModuleFileName() {
@@ -91,6 +97,7 @@ void StoreStartupState(HINSTANCE instance, const char* commandLine) {
   state.LargeIcon = LoadProgramIcon(instance, SM_CXICON, SM_CYICON);
   state.SmallIcon = LoadProgramIcon(instance, SM_CXSMICON, SM_CYSMICON);
   Messages().SetMacroSource(&g_macros);
+  SetCorruptTextSource([] { return Message(kMessageCorrupt); });
 }
 
 void ParseCommandLineIntoConfig() {
@@ -130,10 +137,14 @@ void OpenOwnExecutable() {
 }
 
 void LoadPayloadAndConfiguration() {
-  // The payload reader and the configuration reader are not part of this
-  // engine build yet; stop with a plain statement rather than run on empty
-  // configuration.
-  lk::Fatal("This installer cannot read its installation data: the payload reader is not part of this engine build yet.");
+  SetupConfig& config = GlobalSetupConfig();
+  Payload& payload = ThePayload();
+  payload.Open(Engine().SetupFile);
+  EngineVariables variables;
+  ReadConfiguration(payload, &variables);
+  // The table takes the messages in configuration order; its default rule
+  // picks the same language as the configuration's.
+  Messages().Load(config.LanguageNames, config.MessageCount, config.Messages);
 }
 
 void ChooseLanguage() {

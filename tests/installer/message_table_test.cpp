@@ -166,13 +166,13 @@ TEST(MessageMacros, WideMatchStaysOnUnitBoundaries) {
   EXPECT_EQ(Str(before), Str(text));
 }
 
-TEST(MessageFormat, FillsTheFirstConversionOnly) {
+TEST(MessageFormat, FillsEveryConversionWithTheOneValue) {
   const std::pair<const char*, const char*> cases[] = {
       {"This product needs %d-bit Windows.", "This product needs 64-bit Windows."},
       {"Needs %s", "Needs 64"},
       {"%lu%%", "64%"},
       {"%5d!", "64!"},
-      {"%d and %s", "64 and %s"},  // a second conversion has no value
+      {"needs %s; install %s first", "needs 64; install 64 first"},
       {"no conversion", "no conversion"},
       {"trailing %", "trailing %"},
       {"%q", "%q"},
