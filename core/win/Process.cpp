@@ -93,11 +93,24 @@ uint32_t RunProcess(const String& commandLine, uint32_t flags, const String& wor
   startup.cb = sizeof(startup);
   SetShowWindow(flags, startup);
   PROCESS_INFORMATION info = {};
-  // CreateProcess may write into the command line, so it gets a copy.
-  String line = commandLine;
-  const BOOL created = ::CreateProcessA(nullptr, line.Data(), nullptr, nullptr,
-                                        (flags & kRunInheritHandles) ? TRUE : FALSE, CreationFlags(flags), nullptr,
-                                        folder.IsEmpty() ? nullptr : folder.c_str(), &startup, &info);
+  const BOOL inherit = (flags & kRunInheritHandles) ? TRUE : FALSE;
+  BOOL created;
+  if (IsMarkedText(commandLine) || IsMarkedText(folder)) {
+    STARTUPINFOW wideStartup = {};
+    wideStartup.cb = sizeof(wideStartup);
+    wideStartup.dwFlags = startup.dwFlags;
+    wideStartup.wShowWindow = startup.wShowWindow;
+    String line = MarkedToWide(commandLine);
+    const String wideFolder = MarkedToWide(folder);
+    created = ::CreateProcessW(nullptr, reinterpret_cast<LPWSTR>(line.Data()), nullptr, nullptr, inherit,
+                               CreationFlags(flags), nullptr, folder.IsEmpty() ? nullptr : wideFolder.WideW(),
+                               &wideStartup, &info);
+  } else {
+    // CreateProcess may write into the command line, so it gets a copy.
+    String line = commandLine;
+    created = ::CreateProcessA(nullptr, line.Data(), nullptr, nullptr, inherit, CreationFlags(flags), nullptr,
+                               folder.IsEmpty() ? nullptr : folder.c_str(), &startup, &info);
+  }
   if (!created) {
     const DWORD error = ::GetLastError();
     if (flags & kRunErrorBox) {

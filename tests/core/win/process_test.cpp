@@ -93,6 +93,11 @@ TEST(ProcessTest, ProgramOfCommandLine) {
   }
 }
 
+std::string TempFolder() {
+  char temp[MAX_PATH];
+  return ::GetTempPathA(sizeof(temp), temp) ? std::string(temp) : std::string("C:\\");
+}
+
 TEST(ProcessTest, SetCurrentFolderTakesMarkedUnicode) {
   wchar_t temp[MAX_PATH];
   ASSERT_GT(::GetTempPathW(MAX_PATH, temp), 0u);
@@ -107,6 +112,19 @@ TEST(ProcessTest, SetCurrentFolderTakesMarkedUnicode) {
   wchar_t now[MAX_PATH];
   ASSERT_GT(::GetCurrentDirectoryW(MAX_PATH, now), 0u);
   EXPECT_EQ(std::wstring(now), folder);
+
+  // Marked working folders and command lines go through the wide call too;
+  // a marker file tells where the process started.
+  const std::wstring marker = folder + L"\\marker.txt";
+  HANDLE h = ::CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  ::CloseHandle(h);
+  const String probe =
+      String::Formatted("\"%s\" /c if exist marker.txt (exit 5) else exit 6", CommandInterpreter().c_str());
+  EXPECT_EQ(RunProcess(probe, kRunWait | kRunHidden, String("|") + utf8), 5u);
+  EXPECT_EQ(RunProcess(String("|") + probe, kRunWait | kRunHidden), 5u);
+  EXPECT_EQ(RunProcess(String("|") + probe, kRunWait | kRunHidden, String(TempFolder().c_str())), 6u);
+  ::DeleteFileW(marker.c_str());
 
   EXPECT_FALSE(SetCurrentFolder(String("C:\\no such folder here")));
   ASSERT_TRUE(::SetCurrentDirectoryW(saved));
