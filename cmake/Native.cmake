@@ -5,6 +5,7 @@ include(ExternalProject)
 option(BRISOLT_WINDOWS "Cross-build the Windows engine, Windows tests and tools" ON)
 option(BRISOLT_FUZZ "Build the libFuzzer targets with clang" OFF)
 option(BRISOLT_SANITIZE "Build native code with AddressSanitizer and UBSan" OFF)
+set(BRISOLT_MINGW_THREADS "posix" CACHE STRING "mingw-w64 thread model of the Windows build")
 
 if(NOT CMAKE_BUILD_TYPE)
   set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "" FORCE)
@@ -85,6 +86,7 @@ if(BRISOLT_WINDOWS)
     CMAKE_ARGS
       "-DCMAKE_TOOLCHAIN_FILE=${BRISOLT_SOURCE_DIR}/cmake/mingw-i686.cmake"
       -DBRISOLT_TARGET=windows
+      "-DBRISOLT_MINGW_THREADS=${BRISOLT_MINGW_THREADS}"
       "-DBRISOLT_BIN_DIR=${BRISOLT_BIN_DIR}"
       -DCMAKE_BUILD_TYPE=MinSizeRel
     BUILD_ALWAYS ON

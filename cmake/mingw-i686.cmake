@@ -1,8 +1,9 @@
 # Toolchain for the 32-bit Windows build (PE32, i686) with Debian's mingw-w64.
 #
-# The posix thread model is used so that std::thread, std::mutex and
-# std::call_once are available to the engine (the win32 model of GCC 12 lacks
-# them); with a static runtime only what is used gets linked.
+# The posix thread model: GoogleTest 1.12 needs std::mutex and
+# std::condition_variable, which the win32 model of GCC 12 lacks, and the
+# Windows tests must be built by the same compiler as the engine they test.
+# It costs the engine about 26 KB (static winpthreads) over the win32 model.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
