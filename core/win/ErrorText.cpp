@@ -5,15 +5,14 @@
 namespace lk::win {
 
 String SystemErrorText(uint32_t code) {
+  // Fixed texts for the codes the library and the installer report
+  // themselves (1124 marks a fault caught inside a system call, 86 a wrong
+  // password), so they read the same on every system language.
   switch (code) {
     case 0:
       return String();
-    // 1124 is what the process layer reports for a fault inside a system
-    // call; the system's own text for it would mislead.
     case 1124:
       return String("Unknown");
-    // The system text for 86 ("The specified network password is not
-    // correct.") reads oddly in an installer.
     case ERROR_INVALID_PASSWORD:
       return String("Incorrect password.");
     default:
