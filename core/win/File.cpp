@@ -357,7 +357,7 @@ bool File::ReadRange(int64_t start, int32_t count, String& out) {
   return true;
 }
 
-bool File::CopyTo(File& target, int64_t start, int64_t count) {
+bool File::CopyTo(StreamWriter& target, int64_t start, int64_t count) {
   if (count < 0 || !Seek(start)) {
     if (count < 0) lastError_.Format("Illegal block size %d", static_cast<int32_t>(count));
     return false;
@@ -367,7 +367,7 @@ bool File::CopyTo(File& target, int64_t start, int64_t count) {
     int32_t n = count < kCopyPiece ? static_cast<int32_t>(count) : kCopyPiece;
     if (!ReadExact(piece, n)) return false;
     if (!target.Write(piece, n)) {
-      lastError_ = target.LastErrorText();
+      SetErrorText("Not all data could be written");
       return false;
     }
     count -= n;
@@ -393,17 +393,12 @@ bool File::Seek(int64_t position) {
   return false;
 }
 
-bool File::SeekRelative(int64_t delta) {
-  int64_t now = Position();
-  return now >= 0 && Seek(now + delta);
-}
-
 bool File::SeekFromEnd(int64_t delta) {
   int64_t length = Length();
   return length >= 0 && Seek(length + delta);
 }
 
-int64_t File::Position() {
+int64_t File::Position64() const {
   if (!HasHandle(handle_)) return -1;
   if (inMemory_) return memoryPosition_;
   LARGE_INTEGER zero{}, now;
@@ -411,7 +406,7 @@ int64_t File::Position() {
   return now.QuadPart;
 }
 
-int64_t File::Length() {
+int64_t File::Length() const {
   if (!HasHandle(handle_)) return -1;
   if (inMemory_) return memoryLength_;
   LARGE_INTEGER zero{}, now, end;
@@ -419,6 +414,67 @@ int64_t File::Length() {
   if (!::SetFilePointerEx(H(handle_), zero, &end, FILE_END)) return -1;
   ::SetFilePointerEx(H(handle_), now, nullptr, FILE_BEGIN);
   return end.QuadPart;
+}
+
+int32_t File::Position() const {
+  int64_t position = Position64();
+  return position > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(position);
+}
+
+bool File::SeekAbsolute(int32_t pos) {
+  int64_t length = Length();
+  if (pos < 0 || length < 0 || pos > length) return false;
+  return Seek(pos);
+}
+
+bool File::HasData() const {
+  int64_t position = Position64();
+  return position >= 0 && position < Length();
+}
+
+int64_t File::Remaining() const {
+  int64_t position = Position64(), length = Length();
+  if (position < 0 || length < 0) return -1;
+  return length > position ? length - position : 0;
+}
+
+bool File::PeekByte(uint8_t& out) {
+  int64_t position = Position64();
+  if (position < 0 || ReadUpTo(&out, 1) != 1) return false;
+  return Seek(position);
+}
+
+bool File::PeekWord16(uint16_t& out) {
+  int64_t position = Position64();
+  uint8_t bytes[2];
+  if (position < 0) return false;
+  bool ok = ReadUpTo(bytes, 2) == 2;
+  Seek(position);
+  if (ok) out = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+  return ok;
+}
+
+uint8_t File::CurrentByte() {
+  uint8_t byte = 0;
+  return PeekByte(byte) ? byte : 0;
+}
+
+uint8_t File::PreviousByte() {
+  int64_t position = Position64();
+  uint8_t byte = 0;
+  if (position < 1 || !Seek(position - 1)) return 0;
+  if (ReadUpTo(&byte, 1) != 1) byte = 0;
+  Seek(position);
+  return byte;
+}
+
+uint16_t File::PreviousWord16() {
+  int64_t position = Position64();
+  uint8_t bytes[2];
+  if (position < 2 || !Seek(position - 2)) return 0;
+  uint16_t value = ReadUpTo(bytes, 2) == 2 ? static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)) : 0;
+  Seek(position);
+  return value;
 }
 
 bool File::Truncate() {
@@ -465,6 +521,28 @@ bool File::SetTimes(const FileTimes& times) {
     return true;
   SetSystemErrorText();
   return false;
+}
+
+bool File::GetStamps(FileStamp* creation, FileStamp* lastAccess, FileStamp* lastWrite, bool local) {
+  FileTimes times;
+  if (!GetTimes(times)) return false;
+  bool ok = true;
+  if (creation) ok &= FileStamp::FromFileTime(times.creation, local, *creation);
+  if (lastAccess) ok &= FileStamp::FromFileTime(times.lastAccess, local, *lastAccess);
+  if (lastWrite) ok &= FileStamp::FromFileTime(times.lastWrite, local, *lastWrite);
+  return ok;
+}
+
+bool File::SetStamps(const FileStamp* creation, const FileStamp* lastAccess, const FileStamp* lastWrite,
+                     bool local) {
+  FileTimes times;
+  if ((creation && !creation->ToFileTime(local, times.creation)) ||
+      (lastAccess && !lastAccess->ToFileTime(local, times.lastAccess)) ||
+      (lastWrite && !lastWrite->ToFileTime(local, times.lastWrite))) {
+    SetErrorText(FileErrorText(kFileInvalidParameter));
+    return false;
+  }
+  return SetTimes(times);
 }
 
 }  // namespace lk

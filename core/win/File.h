@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "core/FileStamp.h"
+#include "core/Stream.h"
 #include "core/String.h"
 
 namespace lk {
@@ -51,12 +53,14 @@ struct FileTimes {
   uint64_t lastWrite = 0;
 };
 
-class File {
+/// An open file, readable and writable as a Stream. The Stream positions
+/// are 32-bit; Seek, Position64 and Length reach beyond 2 GiB.
+class File : public Stream {
  public:
   File() = default;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
-  ~File() { Close(); }
+  ~File() override { Close(); }
 
   /// Opens (closing first when open); returns 0 or a file error code.
   int Open(const String& path, uint32_t flags = 0, uint32_t attributes = kNormalFileAttributes);
@@ -66,30 +70,50 @@ class File {
   bool IsOpen() const;
 
   /// Reads exactly n bytes; fails on a short read ("Read past end of file").
-  bool ReadExact(void* buffer, int32_t n);
+  bool ReadExact(void* buffer, int32_t n) override;
   /// Reads up to n bytes; returns the count read (0 on failure or at the end).
-  int32_t ReadUpTo(void* buffer, int32_t n);
+  int32_t ReadUpTo(void* buffer, int32_t n) override;
   /// Writes n bytes in pieces of at most 1 MiB.
-  bool Write(const void* buffer, int32_t n);
+  bool Write(const void* buffer, int32_t n) override;
   bool Write(const String& bytes) { return Write(bytes.Data(), bytes.Length()); }
   /// Reads count bytes from start into out; only when start + count <= length.
   bool ReadRange(int64_t start, int32_t count, String& out);
-  /// Copies count bytes from start to another file, in pieces of 4,096 bytes.
-  bool CopyTo(File& target, int64_t start, int64_t count);
+  /// Copies count bytes from start to another stream, in pieces of 4,096 bytes.
+  bool CopyTo(StreamWriter& target, int64_t start, int64_t count);
 
+  bool PeekByte(uint8_t& out) override;
+  bool PeekWord16(uint16_t& out) override;
+  uint8_t CurrentByte() override;
+  uint8_t PreviousByte() override;
+  uint16_t PreviousWord16() override;
+  /// The position, clipped to 32 bits (-1 when the file is not open).
+  int32_t Position() const override;
+  /// Moves within the content only: false unless 0 <= pos <= length.
+  bool SeekAbsolute(int32_t pos) override;
+  bool HasData() const override;
+  int64_t Remaining() const override;
+
+  /// Moves to a 64-bit position (a file, unlike memory content, may be
+  /// positioned beyond its end before a write).
   bool Seek(int64_t position);
-  bool SeekRelative(int64_t delta);
   bool SeekFromEnd(int64_t delta);
   /// The position, or -1 when the file is not open.
-  int64_t Position();
+  int64_t Position64() const;
   /// The length (found by seeking to the end and back), or -1.
-  int64_t Length();
+  int64_t Length() const;
   /// Cuts the file (or the memory content) at the current position.
   bool Truncate();
 
   bool GetTimes(FileTimes& times);
   /// Sets the times; a zero member leaves that time unchanged.
   bool SetTimes(const FileTimes& times);
+  /// The times as stamps, converted to local time when local is set; a null
+  /// pointer skips that time.
+  bool GetStamps(FileStamp* creation, FileStamp* lastAccess, FileStamp* lastWrite, bool local);
+  /// Sets the times from stamps taken as local time when local is set; a
+  /// null pointer leaves that time unchanged.
+  bool SetStamps(const FileStamp* creation, const FileStamp* lastAccess, const FileStamp* lastWrite,
+                 bool local);
 
   /// The path as given (for temporary files: the path that was made).
   const String& Path() const { return path_; }

@@ -9,6 +9,7 @@
 #include "core/Fatal.h"
 #include "core/FileError.h"
 #include "core/MarkedText.h"
+#include "core/Stream.h"
 #include "core/Path.h"
 #include "core/win/DirectoryListing.h"
 #include "core/win/FileSystem.h"
@@ -434,6 +435,48 @@ TEST_F(FileTest, FileTimesRoundTrip) {
   ASSERT_TRUE(file.GetTimes(got));
   EXPECT_EQ(got.lastWrite, set.lastWrite);
   EXPECT_NE(got.creation, 0u);
+}
+
+TEST_F(FileTest, StampsRoundTripInUtcAndLocalTime) {
+  File file;
+  ASSERT_EQ(file.Open(folder_.Narrow(L"stamps.txt"), kCreateAlways), kFileOk);
+  FileStamp stamp;
+  stamp.year = 2016, stamp.month = 3, stamp.day = 13, stamp.hour = 6, stamp.minute = 40, stamp.second = 30;
+  for (bool local : {false, true}) {
+    ASSERT_TRUE(file.SetStamps(nullptr, nullptr, &stamp, local));
+    FileStamp got;
+    ASSERT_TRUE(file.GetStamps(nullptr, nullptr, &got, local));
+    EXPECT_EQ(got, stamp) << local;
+  }
+}
+
+TEST_F(FileTest, FileIsAStream) {
+  ASSERT_TRUE(WriteWholeFile(folder_.WideOf(L"s.bin"), std::string("\x01\x02\x03\x04xyz", 7)));
+  for (uint32_t mode : {0u, uint32_t{kOpenInMemory}}) {
+    File file;
+    ASSERT_EQ(file.Open(folder_.Narrow(L"s.bin"), kOpenExisting | mode), kFileOk);
+    StreamReader& reader = file;
+    uint16_t word = 0;
+    ASSERT_TRUE(reader.PeekWord16(word));
+    EXPECT_EQ(word, 0x0201);
+    EXPECT_EQ(reader.Position(), 0);
+    EXPECT_EQ(reader.PreviousByte(), 0);
+    ASSERT_TRUE(reader.SeekAbsolute(3));
+    EXPECT_EQ(reader.CurrentByte(), 0x04);
+    EXPECT_EQ(reader.PreviousWord16(), 0x0302);
+    EXPECT_EQ(reader.Remaining(), 4);
+    EXPECT_FALSE(reader.SeekAbsolute(8));
+    EXPECT_EQ(reader.Position(), 3);
+    ASSERT_TRUE(reader.SeekAbsolute(7));
+    EXPECT_FALSE(reader.HasData());
+    uint8_t byte = 0;
+    EXPECT_FALSE(reader.PeekByte(byte));
+
+    MemoryStream copy;
+    ASSERT_TRUE(file.CopyTo(copy, 4, 3));
+    EXPECT_EQ(copy.Position(), 3);
+    EXPECT_FALSE(file.CopyTo(copy, 5, 3));
+  }
 }
 
 TEST_F(FileTest, CopyMoveDeleteAndAttributes) {
