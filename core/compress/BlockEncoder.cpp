@@ -48,12 +48,12 @@ bool CompressBlock(const void* data, int32_t length, int level, std::vector<uint
     if (level >= kLevelMax) {
       // Beyond about 48 links the output shrinks by well under 1 % per
       // doubling of the time.
-      const ParserParams params{48, 273, HashBitsFor(length, 22)};
+      const ParserParams params{48, 273, HashBitsFor(length, 22), true};
       ParseOptimal(bytes, length, params, writer);
     } else {
       // Twelve links keep the default level several times faster than
       // gzip -9 while its output stays smaller.
-      const ParserParams params{12, 96, HashBitsFor(length, 20)};
+      const ParserParams params{12, 96, HashBitsFor(length, 20), false};
       ParseLazy(bytes, length, params, writer);
     }
     writer.Finish();

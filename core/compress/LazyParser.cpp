@@ -25,7 +25,8 @@ class LazyParser {
  public:
   LazyParser(const uint8_t* data, int32_t length, const ParserParams& params)
       : data_(data), length_(length),
-        finder_(data, length, params.chainDepth, params.niceLength, params.hashBits),
+        finder_(data, length, params.chainDepth, params.niceLength, params.hashBits,
+                params.farCandidates),
         runs_(data) {}
 
   Choice Evaluate(int32_t pos) {

@@ -41,13 +41,17 @@ int32_t CommonLength(const uint8_t* a, const uint8_t* b, int32_t limit) {
 }
 
 MatchFinder::MatchFinder(const uint8_t* data, int32_t length, int depth, int niceLength,
-                         int hashBits)
+                         int hashBits, bool farCandidates)
     : data_(data), length_(length), depth_(depth), niceLength_(niceLength),
       hashShift_(32 - hashBits), head_(size_t{1} << hashBits, -1),
-      prev_(static_cast<size_t>(length > 0 ? length : 0)) {}
+      prev_(static_cast<size_t>(length > 0 ? length : 0)), longHead_(farCandidates ? size_t{1} << hashBits : 0, -1) {}
 
 uint32_t MatchFinder::Hash(int32_t pos) const {
   return (Load32(data_ + pos) * 2654435761u) >> hashShift_;
+}
+
+uint32_t MatchFinder::LongHash(int32_t pos) const {
+  return static_cast<uint32_t>((Load64(data_ + pos) * 0x9E3779B97F4A7C15ull) >> (32 + hashShift_));
 }
 
 void MatchFinder::Link(int32_t pos) {
@@ -58,6 +62,18 @@ void MatchFinder::Link(int32_t pos) {
   const uint32_t h = Hash(pos);
   prev_[pos] = head_[h];
   head_[h] = pos;
+  if (!longHead_.empty() && pos + 8 <= length_) longHead_[LongHash(pos)] = pos;
+}
+
+int32_t MatchFinder::TryCandidate(int32_t pos, int32_t candidate, int32_t maxLength,
+                                  int32_t bestLength) const {
+  if (candidate < 0) return 0;
+  const int32_t distance = pos - candidate;
+  const int32_t limit = maxLength < distance ? maxLength : distance;
+  if (limit <= bestLength || distance < Format::kMinDistance) return 0;
+  if (data_[candidate + bestLength] != data_[pos + bestLength]) return 0;
+  const int32_t length = CommonLength(data_ + candidate, data_ + pos, limit);
+  return length > bestLength ? length : 0;
 }
 
 void MatchFinder::SkipTo(int32_t pos) {
@@ -73,6 +89,7 @@ Match MatchFinder::FindBest(int32_t pos, int32_t maxLength) {
     return best;
   }
   int32_t cur = head_[Hash(pos)];
+  const int32_t far = !longHead_.empty() && pos + 8 <= length_ ? longHead_[LongHash(pos)] : -1;
   Link(pos);
   next_ = pos + 1;
   int32_t bestLength = Format::kMinMatch - 1;
@@ -90,6 +107,13 @@ Match MatchFinder::FindBest(int32_t pos, int32_t maxLength) {
       bestLength = length;
       best = {length, distance};
       if (length >= niceLength_ || length == maxLength) break;
+    }
+  }
+  if (const int32_t length = TryCandidate(pos, far, maxLength, bestLength); length > 0) {
+    const int gain = 8 * length - MatchCost(length, pos - far);
+    if (gain > bestGain) {
+      bestGain = gain;
+      best = {length, pos - far};
     }
   }
   // A match cut short by its own distance means the data repeats with that
@@ -121,6 +145,7 @@ int MatchFinder::FindAll(int32_t pos, int32_t maxLength, Match* out, int maxOut)
     return 0;
   }
   int32_t cur = head_[Hash(pos)];
+  const int32_t far = !longHead_.empty() && pos + 8 <= length_ ? longHead_[LongHash(pos)] : -1;
   Link(pos);
   next_ = pos + 1;
   int count = 0;
@@ -139,6 +164,13 @@ int MatchFinder::FindAll(int32_t pos, int32_t maxLength, Match* out, int maxOut)
       out[count - 1] = {length, distance};
     }
     if (length >= niceLength_ || length == maxLength) break;
+  }
+  if (const int32_t length = TryCandidate(pos, far, maxLength, bestLength); length > 0) {
+    if (count < maxOut) {
+      out[count++] = {length, pos - far};
+    } else {
+      out[count - 1] = {length, pos - far};
+    }
   }
   // Periodic data: see FindBest.
   if (count > 0) {

@@ -21,8 +21,11 @@ struct Match {
 class MatchFinder {
  public:
   /// depth: chain links followed per search; niceLength: a match this long
-  /// ends the search at once.
-  MatchFinder(const uint8_t* data, int32_t length, int depth, int niceLength, int hashBits);
+  /// ends the search at once; farCandidates: also try the last position
+  /// with the same 8 bytes (finds far repeats, costs one more memory access
+  /// per position).
+  MatchFinder(const uint8_t* data, int32_t length, int depth, int niceLength, int hashBits,
+              bool farCandidates);
 
   /// Links every position before pos into its chain.
   void SkipTo(int32_t pos);
@@ -39,7 +42,10 @@ class MatchFinder {
 
  private:
   uint32_t Hash(int32_t pos) const;
+  uint32_t LongHash(int32_t pos) const;
   void Link(int32_t pos);
+  // Length of the match at candidate (0 when it cannot beat bestLength).
+  int32_t TryCandidate(int32_t pos, int32_t candidate, int32_t maxLength, int32_t bestLength) const;
 
   const uint8_t* data_;
   int32_t length_;
@@ -49,6 +55,9 @@ class MatchFinder {
   int32_t next_ = 0;  // first position not yet linked
   std::vector<int32_t> head_;
   std::vector<int32_t> prev_;
+  // The last position of each 8-byte hash: one far candidate per search
+  // that the depth-limited chains may not reach. Empty when not used.
+  std::vector<int32_t> longHead_;
 };
 
 /// Number of equal bytes at a and b, at most limit.

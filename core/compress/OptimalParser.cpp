@@ -39,8 +39,9 @@ class OptimalParser {
  public:
   OptimalParser(const uint8_t* data, int32_t length, const ParserParams& params)
       : data_(data), length_(length), niceLength_(params.niceLength),
-        finder_(data, length, params.chainDepth, params.niceLength, params.hashBits),
-        runs_(data), nodes_(static_cast<size_t>(kStretch) + 1) {}
+        finder_(data, length, params.chainDepth, params.niceLength, params.hashBits,
+                params.farCandidates),
+        runs_(data), nodes_(static_cast<size_t>(length < kStretch ? length : kStretch) + 1) {}
 
   void Run(TokenWriter& writer) {
     for (int32_t start = 0; start < length_; start += kStretch) {

@@ -12,6 +12,7 @@ struct ParserParams {
   int chainDepth;  ///< chain links followed per search
   int niceLength;  ///< a match this long is taken without further search
   int hashBits;    ///< log2 of the hash-head table size
+  bool farCandidates;  ///< also try the last position with the same 8 bytes
 };
 
 /// Lazy matching with exact bit costs; writes the tokens of the whole block.
