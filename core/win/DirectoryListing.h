@@ -23,7 +23,7 @@ struct FileInfo {
   FileStamp lastWrite;
   FileStamp creation;
 
-  bool IsFolder() const { return (attributes & 0x10) != 0; }
+  bool IsFolder() const { return (attributes & 0x10) != 0; }  // FILE_ATTRIBUTE_DIRECTORY
   /// The name in the narrow path convention (ANSI or "|" + UTF-8).
   String NarrowName() const;
 };

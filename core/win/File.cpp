@@ -4,6 +4,7 @@
 #include "core/FileError.h"
 #include "core/MarkedText.h"
 #include "core/Path.h"
+#include "core/win/ErrorText.h"
 #include "core/win/FileSystem.h"
 #include "core/win/WinApi.h"
 
@@ -87,19 +88,8 @@ const uint8_t* File::MemoryData() const {
 void File::SetErrorText(const char* text) { lastError_ = text; }
 
 void File::SetSystemErrorText() {
-  DWORD error = ::GetLastError();
-  wchar_t* message = nullptr;
-  DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                 FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
-  if (n && message) {
-    lastError_ = WideToMarked(reinterpret_cast<const uint16_t*>(message), static_cast<int32_t>(n));
-    lastError_.Trim();
-  } else {
-    lastError_.Format("Windows error %lu", static_cast<unsigned long>(error));
-  }
-  if (message) ::LocalFree(message);
-  ::SetLastError(error);
+  lastError_ = win::LastErrorText();
+  if (lastError_.IsEmpty()) lastError_.Format("Windows error %lu", static_cast<unsigned long>(::GetLastError()));
 }
 
 int File::Open(const String& path, uint32_t flags, uint32_t attributes) {
