@@ -50,7 +50,7 @@ constexpr OptionBit kTable[] = {
     {F, kRefuseNetworkDestination, "refuse_network_destination", "refuse network drives and UNC paths as destination", false, false},
     {F, kUninstallShortcutInDataFolder, "uninstall_shortcut_in_data_folder", "uninstaller shortcut inside the uninstall data folder", false, false},
     {F, kMaximisedWindow, "maximised_window", "show the installer window maximised", false, false},
-    {F, kRestartWithoutQuestion, "restart_without_question", "in automatic mode restart without a question when needed", false, false},
+    {F, kAskBeforeRestart, "ask_before_restart", "ask before restarting Windows even in automatic mode (without it, automatic mode restarts at once when a file waits for the restart)", false, false},
     {F, kFixedLanguageTitle, "fixed_language_title", "the language dialog leaves the window title alone", false, false},
     {F, kNoGreeting, "no_greeting", "no greeting page in normal mode", false, false},
     {F, kAskBeforeUpgrade, "ask_before_upgrade", "ask before upgrading versions older than min_upgrade_version", false, false},

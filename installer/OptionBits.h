@@ -51,7 +51,7 @@ enum ProductFlag : int {
   kRefuseNetworkDestination = 37,
   kUninstallShortcutInDataFolder = 38,
   kMaximisedWindow = 40,
-  kRestartWithoutQuestion = 41,
+  kAskBeforeRestart = 41,
   kFixedLanguageTitle = 42,
   kNoGreeting = 43,
   kAskBeforeUpgrade = 44,
