@@ -19,20 +19,34 @@ if xvfb_alive "${XVFB_PID:-}"; then
   echo "wine setup: reusing Xvfb $DISPLAY (pid $XVFB_PID)"
 else
   # -displayfd lets Xvfb pick a free display number itself, so parallel
-  # sessions of different build trees never collide.
+  # sessions of different build trees never collide. Two servers starting at
+  # the same moment can still race for one lock file, and the loser exits:
+  # then try again.
   displayfd_file=$wine_dir/xvfb.display
-  rm -f "$displayfd_file"
-  setsid Xvfb -displayfd 8 -nolisten tcp -screen 0 1280x1024x24 \
-    8>"$displayfd_file" 9>&- </dev/null >"$wine_dir/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  for _ in $(seq 1 100); do
-    [ -s "$displayfd_file" ] && break
-    xvfb_alive "$XVFB_PID" || break
-    sleep 0.1
-  done
-  if ! [ -s "$displayfd_file" ] || ! xvfb_alive "$XVFB_PID"; then
-    echo "wine setup: Xvfb did not start:" >&2
+  started=0
+  for attempt in 1 2 3 4 5; do
+    rm -f "$displayfd_file"
+    setsid Xvfb -displayfd 8 -nolisten tcp -screen 0 1280x1024x24 \
+      8>"$displayfd_file" 9>&- </dev/null >"$wine_dir/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    # Until setsid has exec'd Xvfb the pid still shows the shell, so only
+    # its existence is checked while waiting for the display number.
+    for _ in $(seq 1 100); do
+      [ -s "$displayfd_file" ] && break
+      kill -0 "$XVFB_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ -s "$displayfd_file" ] && xvfb_alive "$XVFB_PID"; then
+      started=1
+      break
+    fi
+    kill "$XVFB_PID" 2>/dev/null || true
+    echo "wine setup: Xvfb attempt $attempt failed:" >&2
     cat "$wine_dir/xvfb.log" >&2
+    sleep 0.$((RANDOM % 9 + 1))
+  done
+  if [ $started = 0 ]; then
+    echo "wine setup: Xvfb did not start" >&2
     exit 1
   fi
   DISPLAY=":$(tr -dc 0-9 <"$displayfd_file")"
