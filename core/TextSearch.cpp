@@ -154,10 +154,15 @@ class Engine {
     return -1;
   }
 
-  // The index of the first CR or LF at or after from, or the length.
+  // The index of the first CR or LF at or after from, or the length. The
+  // last answer is kept: pattern searches ask with mostly growing positions,
+  // and without the cache long lines would be rescanned for every candidate.
   int32_t LineBreakFrom(int32_t from) const {
+    if (from >= breakFrom_ && from <= breakAt_) return breakAt_;
     int32_t i = from;
     while (i < n_ && hay_[i] != kCr && hay_[i] != kLf) ++i;
+    breakFrom_ = from;
+    breakAt_ = i;
     return i;
   }
 
@@ -218,6 +223,8 @@ class Engine {
   const Unit* hay_;
   int32_t n_;
   uint32_t flags_;
+  mutable int32_t breakFrom_ = 1;
+  mutable int32_t breakAt_ = 0;  // empty cache: from <= breakAt_ fails for from >= 1
 };
 
 int32_t MeasureWide(const uint16_t* text) {
@@ -238,6 +245,7 @@ std::vector<int32_t> WildcardPositions(const String& search, uint32_t flags, int
   std::vector<int32_t> positions;
   const uint8_t* s = search.Bytes();
   const int32_t m = search.Length();
+  if (flags & kFindAnyOf) return positions;  // a byte set has no wildcards
   if (!(flags & kFindPattern)) {
     for (int32_t j = 0; j < m; ++j)
       if (s[j] == '?') positions.push_back(matchStart + j);

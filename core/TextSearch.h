@@ -28,6 +28,7 @@ constexpr uint32_t kFindBackward = 0x20;
 /// Return the index just after the match.
 constexpr uint32_t kFindReturnEnd = 0x2000;
 /// The needle is a set of bytes; the first haystack byte in the set matches.
+/// It takes precedence over kFindPattern, and "?" in a set is literal.
 constexpr uint32_t kFindAnyOf = 0x4000;
 /// The needle is a pattern of pieces separated by "*" ("**" is a literal "*").
 constexpr uint32_t kFindPattern = 0x80000;

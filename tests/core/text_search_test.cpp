@@ -139,6 +139,8 @@ TEST(TextSearchReplaceAll, Table) {
       {"AbC abc", "ABC", "x", kFindIgnoreCase, 0, kToEnd, 0, "x x", 2},
       {"\"a\" a", "a", "b", kFindSkipQuotes, 0, kToEnd, 0, "\"a\" b", 1},
       {"a;b,c", ",;", "|", kFindAnyOf, 0, kToEnd, 0, "a|b|c", 2},
+      // In a byte set "?" is literal, so the replacement's "?" stays too.
+      {"ab?", "?b", "[?]", kFindAnyOf | kFindWildcard, 0, kToEnd, 0, "a[?][?]", 2},
   };
   for (const ReplaceCase& c : cases) {
     String text(c.text);
