@@ -23,10 +23,16 @@ add_test(NAME wine.cleanup COMMAND "${BRISOLT_SOURCE_DIR}/tests/wine/cleanup.sh"
 set_tests_properties(wine.cleanup PROPERTIES
   FIXTURES_CLEANUP wine ENVIRONMENT "${wine_env}" TIMEOUT 120 LABELS wine)
 
-# brisolt_wine_test(<name> <kind> <command...>) - runs <command> in a private
-# copy of the <kind> template prefix.
+# brisolt_wine_test(<name> <kind> [SHARED] -- <command...>) - runs <command>
+# in a private copy of the <kind> template prefix, or with SHARED in the
+# template itself (for tests that only read Windows state).
 function(brisolt_wine_test name kind)
-  add_test(NAME ${name} COMMAND "${BRISOLT_WITH_PREFIX}" ${kind} -- ${ARGN})
+  cmake_parse_arguments(arg "SHARED" "" "" ${ARGN})
+  set(mode)
+  if(arg_SHARED)
+    set(mode --shared)
+  endif()
+  add_test(NAME ${name} COMMAND "${BRISOLT_WITH_PREFIX}" ${mode} ${kind} ${arg_UNPARSED_ARGUMENTS})
   set_tests_properties(${name} PROPERTIES
     FIXTURES_REQUIRED wine
     ENVIRONMENT "${wine_env};BRISOLT_PREFIX_KIND=${kind};BRISOLT_TEST_NAME=${name}"
@@ -43,13 +49,14 @@ foreach(suite IN LISTS BRISOLT_WIN_TEST_SUITES)
   brisolt_glob(found "${folder}/*_test.cpp")
   if(found)
     foreach(kind IN LISTS BRISOLT_WINE_KINDS)
-      brisolt_wine_test(${name}.${kind} ${kind} wine "${BRISOLT_BIN_DIR}/win/${name}.exe")
+      brisolt_wine_test(${name}.${kind} ${kind} -- wine "${BRISOLT_BIN_DIR}/win/${name}.exe")
     endforeach()
   endif()
 endforeach()
 
 # End-to-end scripts, once per prefix kind. A script limits its kinds with a
-# line "# prefixes: win64" (space separated) near its top.
+# line "# prefixes: win64" (space separated), and a script that changes
+# nothing in Windows may run in the shared template with "# prefix-mode: shared".
 brisolt_glob(e2e_scripts "tests/e2e/*.sh")
 foreach(script IN LISTS e2e_scripts)
   get_filename_component(name "${script}" NAME_WE)
@@ -59,8 +66,13 @@ foreach(script IN LISTS e2e_scripts)
     string(REGEX REPLACE "^# prefixes:[ \t]*" "" kinds_text "${kinds_line}")
     separate_arguments(kinds UNIX_COMMAND "${kinds_text}")
   endif()
+  file(STRINGS "${script}" shared_line LIMIT_COUNT 1 REGEX "^# prefix-mode:[ \t]*shared")
+  set(mode)
+  if(shared_line)
+    set(mode SHARED)
+  endif()
   foreach(kind IN LISTS kinds)
-    brisolt_wine_test(e2e.${name}.${kind} ${kind} bash "${script}")
+    brisolt_wine_test(e2e.${name}.${kind} ${kind} ${mode} -- bash "${script}")
     set_property(TEST e2e.${name}.${kind} APPEND PROPERTY LABELS e2e)
   endforeach()
 endforeach()
