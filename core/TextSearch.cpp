@@ -430,8 +430,31 @@ int32_t ReplaceAll(String& text, const String& search, const String& replacement
   return static_cast<int32_t>(matches.size());
 }
 
+namespace {
+
+// Receives each field of SplitInto.
+using FieldSink = void (*)(void* fields, String&& field);
+
+int32_t SplitInto(const String& text, const char* separators, uint32_t flags, FieldSink sink,
+                  void* fields);
+
+}  // namespace
+
 int32_t Split(const String& text, std::vector<String>& fields, const char* separators,
               uint32_t flags) {
+  auto sink = [](void* out, String&& field) { static_cast<std::vector<String>*>(out)->push_back(std::move(field)); };
+  return SplitInto(text, separators, flags, sink, &fields);
+}
+
+int32_t Split(const String& text, Vector<String>& fields, const char* separators, uint32_t flags) {
+  auto sink = [](void* out, String&& field) { static_cast<Vector<String>*>(out)->Add(std::move(field)); };
+  return SplitInto(text, separators, flags, sink, &fields);
+}
+
+namespace {
+
+int32_t SplitInto(const String& text, const char* separators, uint32_t flags, FieldSink sink,
+                  void* fields) {
   const uint8_t* p = text.Bytes();
   const int32_t n = text.Length();
   if (separators == nullptr) separators = "";
@@ -445,7 +468,7 @@ int32_t Split(const String& text, std::vector<String>& fields, const char* separ
     String field = FieldContent(p, begin, end, flags);
     if (field.IsEmpty() && !keepEmpty) return;
     if ((flags & kSplitKeepSeparator) && terminator > 0) field.Append(p + end, terminator);
-    fields.push_back(std::move(field));
+    sink(fields, std::move(field));
     ++appended;
   };
 
@@ -486,11 +509,13 @@ int32_t Split(const String& text, std::vector<String>& fields, const char* separ
   if (fieldStart < n) {
     emit(fieldStart, n, 0);
   } else if (keepEmpty && endedByTerminator) {
-    fields.emplace_back();
+    sink(fields, String());
     ++appended;
   }
   return appended;
 }
+
+}  // namespace
 
 int32_t RemoveChars(String& text, const char* set, int32_t start, uint32_t flags) {
   const int32_t n = text.Length();

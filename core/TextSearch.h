@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/String.h"
+#include "core/Vector.h"
 
 namespace lk {
 
@@ -111,6 +112,8 @@ int32_t ReplaceAll(String& text, const String& search, const String& replacement
 /// Returns the number of fields appended.
 int32_t Split(const String& text, std::vector<String>& fields, const char* separators,
               uint32_t flags = 0);
+/// Split into the library's Vector.
+int32_t Split(const String& text, Vector<String>& fields, const char* separators, uint32_t flags = 0);
 
 /// Removes bytes by set from start (backwards with kRemoveBackward); a null
 /// set is empty. Returns the number of bytes removed.

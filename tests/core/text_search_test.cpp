@@ -228,6 +228,15 @@ TEST(TextSearchSplit, FlagTable) {
   }
 }
 
+TEST(TextSearchSplit, IntoLibraryVector) {
+  Vector<String> fields;
+  fields.Add(String("existing"));
+  EXPECT_EQ(Split("a;b;;c", fields, ";", kSplitKeepEmpty), 4);
+  ASSERT_EQ(fields.Count(), 5);
+  EXPECT_EQ(Content(fields[3]), "");
+  EXPECT_EQ(Content(fields[4]), "c");
+}
+
 struct RemoveCase {
   std::string text;
   const char* set;
