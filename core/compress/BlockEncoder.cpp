@@ -52,8 +52,10 @@ bool CompressBlock(const void* data, int32_t length, int level, std::vector<uint
       ParseOptimal(bytes, length, params, writer);
     } else {
       // Twelve links keep the default level several times faster than
-      // gzip -9 while its output stays smaller.
-      const ParserParams params{12, 96, HashBitsFor(length, 20), false};
+      // gzip -9 while its output stays smaller. In blocks above 8 MiB most
+      // links are cache misses, so fewer of them keep it fast there too.
+      const int depth = length > (8 << 20) ? 8 : 12;
+      const ParserParams params{depth, 96, HashBitsFor(length, 22), false};
       ParseLazy(bytes, length, params, writer);
     }
     writer.Finish();
