@@ -11,7 +11,7 @@ PKGS=(
   g++ cmake make ninja-build pkg-config
   clang libclang-rt-14-dev
   mingw-w64 g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
-  wine wine32:i386 wine64 xvfb xauth x11-utils
+  wine wine32:i386 wine64 xvfb xauth x11-utils python3
   libgtest-dev googletest
   libtomlplusplus-dev
 )

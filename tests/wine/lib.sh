@@ -118,6 +118,22 @@ escape_text() {
   printf '%s\n' "$s"
 }
 
+# screenshot NAME - saves the virtual screen as
+# $BRISOLT_BUILD_DIR/screenshots/<test>-NAME.png. All Wine tests of a run share
+# one display, so windows of tests running in parallel may show too; run one
+# test alone (ctest -R) for a clean picture.
+screenshot() {
+  local dir=${BRISOLT_BUILD_DIR:-.}/screenshots
+  local out=$dir/${BRISOLT_TEST_NAME:-e2e}-$1.png
+  mkdir -p "$dir"
+  if python3 "$(dirname "${BASH_SOURCE[0]}")/xwd2png.py" \
+      "${BRISOLT_WINE_DIR:?}/Xvfb_screen0" "$out"; then
+    echo "screenshot: $out"
+  else
+    echo "screenshot: failed for $out" >&2
+  fi
+}
+
 # --- checks -------------------------------------------------------------------------
 
 _e2e_fail() {

@@ -26,7 +26,7 @@ else
   started=0
   for attempt in 1 2 3 4 5; do
     rm -f "$displayfd_file"
-    setsid Xvfb -displayfd 8 -nolisten tcp -screen 0 1280x1024x24 \
+    setsid Xvfb -displayfd 8 -nolisten tcp -screen 0 1280x1024x24 -fbdir "$wine_dir" \
       8>"$displayfd_file" 9>&- </dev/null >"$wine_dir/xvfb.log" 2>&1 &
     XVFB_PID=$!
     # Until setsid has exec'd Xvfb the pid still shows the shell, so only
