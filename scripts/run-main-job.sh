@@ -8,7 +8,7 @@ build=${BRISOLT_BUILD_DIR:-$root/build}
 exec </dev/null
 
 bash "$root/scripts/install-deps.sh"
-BRISOLT_FUZZ=${BRISOLT_FUZZ:-0} "$root/scripts/build.sh"
+"$root/scripts/build.sh"
 
 export BRISOLT_WINE_DIR=$build/wine BRISOLT_BUILD_DIR=$build BRISOLT_BIN_DIR=$build/bin
 export BRISOLT_TEST_NAME=main-job
@@ -18,6 +18,7 @@ trap '"$root/tests/wine/cleanup.sh" >/dev/null' EXIT
 
 "$root/tests/wine/with-prefix.sh" win64 -- bash -c '
   . "$BRISOLT_LIB"
+  set -e
   start_engine /a /x
   uidriver wait --class "#32770" --timeout 30 --dump
   screenshot usage-box
