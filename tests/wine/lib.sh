@@ -58,16 +58,17 @@ wait_exit() {
     if [ $i -ge $limit ]; then
       echo "wait_exit: process $pid still running after ${2:-60} s; windows now:" >&2
       uidriver list >&2 || true
-      kill "$pid" 2>/dev/null
-      wait "$pid" 2>/dev/null
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
       EXIT_CODE=timeout
       return 0
     fi
     sleep 0.1
     i=$((i + 1))
   done
-  wait "$pid"
-  EXIT_CODE=$?
+  # "|| ..." keeps a non-zero code from ending a script that runs with set -e.
+  EXIT_CODE=0
+  wait "$pid" || EXIT_CODE=$?
 }
 
 # box_text CAPTION [SECONDS] - waits for a message box whose caption contains
