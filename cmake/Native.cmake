@@ -138,3 +138,14 @@ foreach(src IN LISTS bench_srcs)
   target_link_libraries(${name} PRIVATE sea_portable lk_compress lk_core Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${BRISOLT_BIN_DIR}/bench")
 endforeach()
+
+# --- native test tools: each tests/native-tools/*.cpp is its own executable ---
+# in bin/test, used by the end-to-end scripts (for example to derive damaged
+# installers from good ones).
+brisolt_glob(native_tool_srcs "tests/native-tools/*.cpp")
+foreach(src IN LISTS native_tool_srcs)
+  get_filename_component(name "${src}" NAME_WE)
+  add_executable(${name} "${src}")
+  target_link_libraries(${name} PRIVATE sea_portable lk_compress lk_core Threads::Threads)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${BRISOLT_BIN_DIR}/test")
+endforeach()
