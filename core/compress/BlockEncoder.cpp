@@ -48,14 +48,20 @@ bool CompressBlock(const void* data, int32_t length, int level, std::vector<uint
     if (level >= kLevelMax) {
       // Beyond about 48 links the output shrinks by well under 1 % per
       // doubling of the time.
-      const ParserParams params{48, 273, HashBitsFor(length, 22), true};
+      ParserParams params{};
+      params.chainDepth = 48;
+      params.niceLength = 273;
+      params.hashBits = HashBitsFor(length, 22);
+      params.farCandidates = true;
       ParseOptimal(bytes, length, params, writer);
     } else {
-      // Twelve links keep the default level several times faster than
-      // gzip -9 while its output stays smaller. In blocks above 8 MiB most
-      // links are cache misses, so fewer of them keep it fast there too.
-      const int depth = length > (8 << 20) ? 8 : 12;
-      const ParserParams params{depth, 96, HashBitsFor(length, 22), false};
+      // Rows of 16 recent positions: smaller output than hash chains of 12
+      // links at a little more speed, and much faster in large blocks,
+      // where chain links are cache misses. About one row per 16 bytes.
+      ParserParams params{};
+      params.niceLength = 96;
+      params.hashBits = HashBitsFor(length / 16, 18);
+      params.rowFinder = true;
       ParseLazy(bytes, length, params, writer);
     }
     writer.Finish();

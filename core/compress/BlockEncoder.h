@@ -1,11 +1,11 @@
 // The block compressor of the builder: produces blocks in the library's
 // block format (core/BlockCodec.h) that the engine's decompressor accepts.
 //
-// Two parsers share one hash-chain match finder: the default level looks one
-// position ahead (lazy matching) and weighs every choice by its exact bit
-// cost; the maximal level finds the cheapest token sequence of each 64 KiB
-// stretch by dynamic programming over all match lengths. Independent blocks
-// are compressed on several threads.
+// The default level looks one position ahead (lazy matching) with a row
+// match finder and weighs every choice by its exact bit cost; the maximal
+// level finds the cheapest token sequence of each 64 KiB stretch by dynamic
+// programming over all match lengths, with hash chains over the whole block.
+// Independent blocks are compressed on several threads.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,7 @@
 // in which case the current byte becomes a literal.
 #include "core/compress/MatchFinder.h"
 #include "core/compress/Parsers.h"
+#include "core/compress/RowMatchFinder.h"
 
 namespace lk::compress {
 
@@ -21,13 +22,12 @@ struct Choice {
 // header afterwards costs about this much.
 constexpr int kMinGain = 4;
 
+// Finder is MatchFinder (hash chains) or RowMatchFinder.
+template <typename Finder>
 class LazyParser {
  public:
-  LazyParser(const uint8_t* data, int32_t length, const ParserParams& params)
-      : data_(data), length_(length),
-        finder_(data, length, params.chainDepth, params.niceLength, params.hashBits,
-                params.farCandidates),
-        runs_(data) {}
+  LazyParser(const uint8_t* data, int32_t length, Finder&& finder)
+      : data_(data), length_(length), finder_(static_cast<Finder&&>(finder)), runs_(data) {}
 
   Choice Evaluate(int32_t pos) {
     Choice best;
@@ -81,7 +81,7 @@ class LazyParser {
 
   const uint8_t* data_;
   int32_t length_;
-  MatchFinder finder_;
+  Finder finder_;
   RunScanner runs_;
 };
 
@@ -89,8 +89,17 @@ class LazyParser {
 
 void ParseLazy(const uint8_t* data, int32_t length, const ParserParams& params,
                TokenWriter& writer) {
-  LazyParser parser(data, length, params);
-  parser.Run(writer);
+  if (params.rowFinder) {
+    LazyParser<RowMatchFinder> parser(
+        data, length, RowMatchFinder(data, length, params.niceLength, params.hashBits));
+    parser.Run(writer);
+  } else {
+    LazyParser<MatchFinder> parser(
+        data, length,
+        MatchFinder(data, length, params.chainDepth, params.niceLength, params.hashBits,
+                    params.farCandidates));
+    parser.Run(writer);
+  }
 }
 
 }  // namespace lk::compress

@@ -40,6 +40,25 @@ int32_t CommonLength(const uint8_t* a, const uint8_t* b, int32_t limit) {
   return n;
 }
 
+void ExtendPeriodicMatch(const uint8_t* data, int32_t pos, int32_t maxLength, Match& best,
+                         int& bestGain) {
+  // Copies may not overlap, so a period-p repeat allows copies of at most p
+  // bytes at distance p, but longer ones from further back.
+  if (best.length == 0 || best.length != best.distance || best.length >= maxLength) return;
+  for (int64_t distance = int64_t{best.distance} * 2; distance <= pos; distance *= 2) {
+    const int32_t d = static_cast<int32_t>(distance);
+    const int32_t limit = maxLength < d ? maxLength : d;
+    const int32_t length = CommonLength(data + pos - d, data + pos, limit);
+    if (length <= best.length) break;
+    const int gain = 8 * length - MatchCost(length, d);
+    if (gain > bestGain) {
+      bestGain = gain;
+      best = {length, d};
+    }
+    if (length < d) break;
+  }
+}
+
 MatchFinder::MatchFinder(const uint8_t* data, int32_t length, int depth, int niceLength,
                          int hashBits, bool farCandidates)
     : data_(data), length_(length), depth_(depth), niceLength_(niceLength),
@@ -116,24 +135,7 @@ Match MatchFinder::FindBest(int32_t pos, int32_t maxLength) {
       best = {length, pos - far};
     }
   }
-  // A match cut short by its own distance means the data repeats with that
-  // period; copies may not overlap, so the same bytes further back (twice,
-  // four times ... the distance) allow longer copies than any chain entry
-  // nearby.
-  if (best.length > 0 && best.length == best.distance && best.length < maxLength) {
-    for (int64_t distance = int64_t{best.distance} * 2; distance <= pos; distance *= 2) {
-      const int32_t d = static_cast<int32_t>(distance);
-      const int32_t limit = maxLength < d ? maxLength : d;
-      const int32_t length = CommonLength(data_ + pos - d, data_ + pos, limit);
-      if (length <= best.length) break;
-      const int gain = 8 * length - MatchCost(length, d);
-      if (gain > bestGain) {
-        bestGain = gain;
-        best = {length, d};
-      }
-      if (length < d) break;
-    }
-  }
+  ExtendPeriodicMatch(data_, pos, maxLength, best, bestGain);
   return best;
 }
 

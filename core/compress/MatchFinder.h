@@ -63,4 +63,10 @@ class MatchFinder {
 /// Number of equal bytes at a and b, at most limit.
 int32_t CommonLength(const uint8_t* a, const uint8_t* b, int32_t limit);
 
+/// When best is cut short by its own distance (the data repeats with that
+/// period), tries the same bytes two, four ... times further back, where a
+/// non-overlapping copy can be longer; updates best and bestGain.
+void ExtendPeriodicMatch(const uint8_t* data, int32_t pos, int32_t maxLength, Match& best,
+                         int& bestGain);
+
 }  // namespace lk::compress

@@ -9,10 +9,11 @@ namespace lk::compress {
 
 /// Search effort of one level.
 struct ParserParams {
-  int chainDepth;  ///< chain links followed per search
-  int niceLength;  ///< a match this long is taken without further search
-  int hashBits;    ///< log2 of the hash-head table size
-  bool farCandidates;  ///< also try the last position with the same 8 bytes
+  int chainDepth = 0;          ///< chain links followed per search
+  int niceLength = 0;          ///< a match this long is taken without further search
+  int hashBits = 0;            ///< log2 of the hash-head table (or row) count
+  bool farCandidates = false;  ///< also try the last position with the same 8 bytes
+  bool rowFinder = false;      ///< lazy parser only: rows instead of chains
 };
 
 /// Lazy matching with exact bit costs; writes the tokens of the whole block.
