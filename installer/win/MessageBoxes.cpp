@@ -84,7 +84,8 @@ bool ErrorBoxesAllowed() {
 }  // namespace
 
 int ShowBox(const char* text, const char* caption, UINT type, HWND owner) {
-  if (caption == nullptr) caption = lk::ApplicationTitle();
+  // A caption message that is missing from the table counts as no caption.
+  if (caption == nullptr || *caption == '\0') caption = lk::ApplicationTitle();
   if (owner == nullptr) owner = BoxOwner();
   ::SetCursor(::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW)));
   if (g_boxHook == nullptr) {
@@ -132,7 +133,7 @@ void CancelInstallation() {
     const bool uninstalling = config.UninstallMode;
     const lk::String text = Message(uninstalling ? kMessageUninstallCancelText : kMessageInstallCancelText);
     const lk::String caption = Message(uninstalling ? kMessageUninstallCancelCaption : kMessageInstallCancelCaption);
-    ShowBox(text.c_str(), caption.IsEmpty() ? nullptr : caption.c_str(), MB_ICONEXCLAMATION | MB_OK);
+    ShowBox(text.c_str(), caption.c_str(), MB_ICONEXCLAMATION | MB_OK);
   }
   ExitInstaller(1);
 }

@@ -23,8 +23,8 @@ constexpr int kMessageUninstallCancelText = 101;
 /// Caption of error boxes when message 21 is empty or not loaded.
 constexpr const char kFallbackErrorCaption[] = "Error";
 
-/// Shows one box and returns the pressed button (IDOK, IDYES ...). A null
-/// caption means the application title; a null owner means the progress
+/// Shows one box and returns the pressed button (IDOK, IDYES ...). A null or
+/// empty caption means the application title; a null owner means the progress
 /// window, else the installer window. Texts may be marked Unicode.
 int ShowBox(const char* text, const char* caption, UINT type, HWND owner = nullptr);
 
