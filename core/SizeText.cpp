@@ -56,4 +56,6 @@ String DurationTextMs(int64_t milliseconds) {
   return HourOrDayForm(s / 60, 1440);
 }
 
+String String::FromSize(int64_t bytes) { return SizeText(bytes); }
+
 }  // namespace lk

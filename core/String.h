@@ -105,6 +105,8 @@ class String {
   static String Concat(const char* first, ...);
   /// Decimal text of a number (base 10, leading "-" for negatives).
   static String Number(int64_t value);
+  /// A byte size as text ("1.5 MB" and so on, see core/SizeText.h).
+  static String FromSize(int64_t bytes);
 
   void Swap(String& other) noexcept;
   /// Takes ownership of a realloc'd block; reallocated to length + 2 and

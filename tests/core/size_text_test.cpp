@@ -28,7 +28,10 @@ TEST(SizeText, UnitBoundaries) {
       {INT64_C(0xFFFFFFFFFF), "1024.00 GB"},
       {INT64_C(0x10000000000), "1.00 TB"},
   };
-  for (const TextCase& c : cases) EXPECT_EQ(Content(SizeText(c.value)), c.expected) << c.value;
+  for (const TextCase& c : cases) {
+    EXPECT_EQ(Content(SizeText(c.value)), c.expected) << c.value;
+    EXPECT_EQ(Content(String::FromSize(c.value)), c.expected) << c.value;
+  }
 }
 
 TEST(DurationText, Seconds) {
