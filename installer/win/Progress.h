@@ -1,0 +1,44 @@
+// The progress protocol of the installation: every long step reports what it
+// is doing through these calls, and each call dispatches the thread's pending
+// window messages so that the windows stay responsive while the main thread
+// installs (there is no worker thread).
+//
+// Until the progress dialog exists the calls record the values (for the
+// dialog that comes later and for tests) and only pump messages.
+#pragma once
+
+#include <cstdint>
+
+#include "core/String.h"
+
+namespace sea {
+
+/// Starts a step: records its start time and shows message `messageNumber`
+/// of the message table as the detail text.
+void StartStep(int messageNumber);
+
+/// Shows `text` as the detail text.
+void SetStatus(const lk::String& text);
+void SetStatus(const char* text);
+
+/// Moves the progress bar to `percent` (clamped to 0..100).
+void SetProgress(int percent);
+
+/// Keeps the current detail text visible for at least StepDelay
+/// milliseconds after the step's start; never waits in automatic mode.
+/// Without a step start time it only records the current time.
+void HoldStep();
+
+/// Dispatches the pending window messages of this thread. Returns false when
+/// the process has been asked to quit (the quit message is re-posted).
+bool PumpMessages();
+
+/// The last values reported, for the progress dialog and for tests.
+struct ProgressState {
+  lk::String detail;    ///< last detail text
+  int percent = 0;      ///< last percentage
+  int stepMessage = -1; ///< message number of the last StartStep, -1 before any
+};
+const ProgressState& CurrentProgress();
+
+}  // namespace sea
