@@ -1,0 +1,215 @@
+#include "installer/win/ArchiveInstall.h"
+
+#include "core/Path.h"
+#include "core/win/DirectoryListing.h"
+#include "core/win/ErrorText.h"
+#include "core/win/FileSystem.h"
+#include "core/win/SystemFolders.h"
+#include "core/win/WinApi.h"
+#include "installer/ArchiveRecords.h"
+#include "installer/Destination.h"
+#include "installer/InstallRun.h"
+#include "installer/MessageTable.h"
+#include "installer/OptionBits.h"
+#include "installer/OverwritePolicy.h"
+#include "installer/SharedFiles.h"
+#include "installer/UninstallRecords.h"
+#include "installer/win/EntryWriter.h"
+#include "installer/win/FileVersion.h"
+#include "installer/win/Payload.h"
+#include "installer/win/Progress.h"
+#include "installer/win/VariableValues.h"
+
+namespace sea::win {
+namespace {
+
+EntryFollowUps followUps;
+
+// The name under which an entry shows a fixed text instead of its path.
+constexpr char kHiddenEntryName[] = "b/0@+";
+
+DestinationFolders CurrentFolders(const SetupConfig& config) {
+  DestinationFolders folders;
+  folders.InstallDir = config.InstallDir;
+  folders.SharedDir = config.SharedPath;
+  folders.UninstallDataFolder =
+      config.UninstallSubdir.IsEmpty() ? config.InstallDir : lk::JoinPath(config.InstallDir, config.UninstallSubdir);
+  folders.FontsDir = lk::win::SystemFolder(lk::SpecialFolder::Fonts);
+  folders.SystemDir = lk::win::SystemDirectory();
+  return folders;
+}
+
+// What the destination holds now. The version resource is only read for
+// the types whose up-to-date test uses it.
+ExistingFile ProbeExisting(const lk::String& path, uint32_t type) {
+  ExistingFile existing;
+  existing.Exists = lk::FileExists(path);
+  if (!existing.Exists) return existing;
+  lk::FileInfo info;
+  if (lk::ListDirectory(path, info, nullptr, nullptr, false)) {
+    existing.HasStamp = true;
+    existing.Stamp = info.lastWrite;
+  }
+  if (type >= kEntrySystemFile && type <= kEntryVersionedFile) existing.Version = FileVersionText(path);
+  return existing;
+}
+
+// True when some part of the folder path is a file, which is why it cannot
+// be made.
+bool FileBlocksFolder(const lk::String& folder) {
+  lk::String part = folder;
+  while (!part.IsEmpty()) {
+    const int32_t attributes = lk::ReadAttributes(part);
+    if (attributes >= 0) return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    lk::String parent = lk::FolderPart(part);
+    if (parent.EndsWith('\\')) parent.RemoveLast(1);
+    if (parent.Length() >= part.Length()) break;
+    part = parent;
+  }
+  return false;
+}
+
+// Makes the destination's folder; false (with the failure reported) when
+// it cannot be made.
+bool PrepareFolder(const ArchiveEntry& entry, const lk::String& destination, const SetupConfig& config) {
+  lk::String folder = lk::FolderPart(destination);
+  if (folder.EndsWith('\\') && folder.Length() > 3) folder.RemoveLast(1);
+  lk::String installDir = config.InstallDir;
+  if (installDir.EndsWith('\\') && installDir.Length() > 3) installDir.RemoveLast(1);
+  if (folder.EqualsIgnoreCase(installDir)) return true;
+  if (!lk::MakeDirectories(folder)) {
+    const lk::String reason = FileBlocksFolder(folder)
+                                  ? lk::String("Cannot create directory because there is a file with the same name.")
+                                  : lk::win::LastErrorText();
+    AppendFailureF("%s %s\r\n%s\r\n\r\nNot installed: %s\r\n\r\n", Message(25).c_str(), folder.c_str(),
+                   reason.c_str(), destination.c_str());
+    return false;
+  }
+  if ((entry.Flags & kEntryPermanent) == 0 && (IsRemovableType(entry.Type) || entry.Type == kEntrySharedFile))
+    AddUninstallRecord(folder, UninstallRecordKind::kFolder);
+  return true;
+}
+
+void NoteLists(const ArchiveEntry& entry, const lk::String& destination, ArchiveRecords& records) {
+  if (IsSharedType(entry.Type)) records.SharedList.push_back(SharedListItem(destination, entry.Type, entry.Flags));
+  if (entry.Type == kEntryComServer) records.ComServers.push_back(destination);
+  if (entry.Type == kEntryTypeLibrary) records.TypeLibraries.push_back(destination);
+}
+
+void NoteShortcut(const ArchiveEntry& entry, const lk::String& destination, ArchiveRecords& records) {
+  const bool wanted = entry.Type == kEntryStartupProgram ||
+                      (entry.Type == kEntryPlainFile &&
+                       (entry.Flags & (kEntryDesktopShortcut | kEntryStartMenuShortcut)) != 0);
+  if (!wanted) return;
+  ShortcutRecord shortcut;
+  shortcut.Desktop = (entry.Flags & kEntryDesktopShortcut) != 0;
+  shortcut.StartMenu = (entry.Flags & kEntryStartMenuShortcut) != 0;
+  shortcut.Startup = entry.Type == kEntryStartupProgram;
+  shortcut.Permanent = (entry.Flags & kEntryPermanent) != 0;
+  shortcut.Target = destination;
+  shortcut.Name = entry.Text1;
+  shortcut.Icon = entry.Text2;
+  shortcut.Arguments = entry.Text3;
+  shortcut.WorkingFolder = entry.Text4;
+  records.Shortcuts.push_back(std::move(shortcut));
+}
+
+void FollowUp(const ArchiveEntry& entry, const lk::String& destination, ArchiveRecords& records) {
+  switch (entry.Type) {
+    case kEntryFont:
+      if (followUps.RegisterFont && followUps.RegisterFont(entry, destination)) records.FontsChanged = true;
+      break;
+    case kEntryDriverPackage:
+      records.DriverPackages.push_back(destination);
+      break;
+    case kEntryMsiPackage:
+      if (followUps.InstallMsiPackage) followUps.InstallMsiPackage(entry, destination);
+      break;
+    case kEntryControlPanelApplet:
+      if (followUps.RegisterApplet) followUps.RegisterApplet(entry, destination);
+      break;
+    default:
+      break;
+  }
+}
+
+void InstallEntry(const ArchiveEntry& entry, EngineVariables& variables, const DestinationFolders& folders,
+                  ArchiveRecords& records) {
+  SetupConfig& config = GlobalSetupConfig();
+  ResolvedDestination resolved;
+  if (int code = ResolveDestination(entry.Name, entry.Type, entry.Flags, entry.Destination, folders, variables,
+                                    resolved))
+    Corrupt(code);
+  const lk::String& destination = resolved.Path;
+  lk::String installLine = lk::NamePart(resolved.Name);
+  installLine.Append(" >>> ");
+  installLine.Append(destination);
+
+  if (config.Flag(kHideFileNames) || entry.Name == kHiddenEntryName) {
+    SetStatus(Message(54));
+  } else {
+    SetStatus(destination);
+  }
+  // Counted and registered even when the file itself is left alone.
+  NoteLists(entry, destination, records);
+  if (entry.OverwriteMode() == 1) return;
+
+  OverwriteQuestion question;
+  question.Type = entry.Type;
+  question.Flags = entry.Flags;
+  question.Stamp = ToFileStamp(entry.Stamp);
+  question.Version = entry.Text1;
+  question.Destination = destination;
+  question.Existing = ProbeExisting(destination, entry.Type);
+  const OverwriteAnswer answer = DecideOverwrite(question);
+  if (!answer.Log.IsEmpty()) Log(answer.Log);
+  if (answer.RecordForRemoval) AddUninstallRecord(destination, UninstallRecordKind::kFile);
+  if (!answer.Write) return;
+
+  NoteShortcut(entry, destination, records);
+  if (resolved.InInstallFamily && !PrepareFolder(entry, destination, config)) return;
+  if ((entry.Flags & kEntryPermanent) == 0 && IsRemovableType(entry.Type))
+    AddUninstallRecord(destination, UninstallRecordKind::kFile);
+
+  // Only the types with an up-to-date test know whether the file was there.
+  const bool testedType = entry.Type == kEntrySharedFile || entry.Type == kEntryFont ||
+                          (entry.Type >= kEntrySystemFile && entry.Type <= kEntryVersionedFile);
+  bool deferred = false;
+  if (!WriteEntryFile(destination, entry.Data, entry.DataSize, entry.Stamp, FailureSummary(), entry.Attributes,
+                      testedType && question.Existing.Exists, deferred))
+    return;
+  if (config.Flag(kLogInstalledFiles)) {
+    installLine.Append("\r\n");
+    Log(installLine);
+  }
+  FollowUp(entry, destination, records);
+  if (config.Flag(kBindImages) && lk::Extension(destination).EqualsIgnoreCase("exe") && followUps.BindImage)
+    followUps.BindImage(destination);
+  AddWrittenPath(records.Written, destination);
+}
+
+}  // namespace
+
+void SetEntryFollowUps(const EntryFollowUps& next) { followUps = next; }
+
+void InstallArchive() {
+  Payload& payload = ThePayload();
+  const int32_t count = payload.Header().EntryCount;
+  ArchiveRecords& records = InstallRecords();
+  records.Reset(count);
+  EngineVariables variables;
+  const DestinationFolders folders = CurrentFolders(GlobalSetupConfig());
+  lk::String record;
+  for (int32_t i = 0; i < count; ++i) {
+    payload.NextEntry(record);
+    SetProgress(28 + (i * 62) / count);
+    ArchiveEntry entry;
+    if (int code = ReadArchiveEntry(record.Bytes(), record.Length(), payload.EntrySize(i), entry)) Corrupt(code);
+    PumpMessages();
+    InstallEntry(entry, variables, folders, records);
+  }
+  record.Clear();
+  payload.FinishArchive();
+}
+
+}  // namespace sea::win
