@@ -71,23 +71,15 @@ bool CompressBlock(const void* data, int32_t length, int level, std::vector<uint
   return true;
 }
 
-bool CompressBlocks(const void* data, size_t length, int32_t blockSize,
-                    const EncoderOptions& options, std::vector<std::vector<uint8_t>>& blocks) {
-  if (blockSize < 1 || blockSize > kMaxBlockLength || (length > 0 && data == nullptr)) {
-    return false;
-  }
-  const uint8_t* bytes = static_cast<const uint8_t*>(data);
-  const size_t count = (length + static_cast<size_t>(blockSize) - 1) / static_cast<size_t>(blockSize);
+bool CompressBlockSpans(const std::vector<BlockSpan>& spans, const EncoderOptions& options,
+                        std::vector<std::vector<uint8_t>>& blocks) {
+  const size_t count = spans.size();
   std::vector<std::vector<uint8_t>> result(count);
   std::atomic<size_t> next{0};
   std::atomic<bool> failed{false};
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1)) < count && !failed.load();) {
-      const size_t offset = i * static_cast<size_t>(blockSize);
-      const size_t size = length - offset < static_cast<size_t>(blockSize)
-                              ? length - offset
-                              : static_cast<size_t>(blockSize);
-      if (!CompressBlock(bytes + offset, static_cast<int32_t>(size), options.level, result[i],
+      if (!CompressBlock(spans[i].data, spans[i].length, options.level, result[i],
                          options.verify)) {
         failed = true;
       }
@@ -99,11 +91,27 @@ bool CompressBlocks(const void* data, size_t length, int32_t blockSize,
   if (threads > count) threads = count;
   std::vector<std::thread> pool;
   for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
+  if (count > 0) work();
   for (std::thread& t : pool) t.join();
   if (failed) return false;
   blocks.swap(result);
   return true;
+}
+
+bool CompressBlocks(const void* data, size_t length, int32_t blockSize,
+                    const EncoderOptions& options, std::vector<std::vector<uint8_t>>& blocks) {
+  if (blockSize < 1 || blockSize > kMaxBlockLength || (length > 0 && data == nullptr)) {
+    return false;
+  }
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  std::vector<BlockSpan> spans;
+  for (size_t offset = 0; offset < length; offset += static_cast<size_t>(blockSize)) {
+    const size_t size = length - offset < static_cast<size_t>(blockSize)
+                            ? length - offset
+                            : static_cast<size_t>(blockSize);
+    spans.push_back({bytes + offset, static_cast<int32_t>(size)});
+  }
+  return CompressBlockSpans(spans, options, blocks);
 }
 
 }  // namespace lk::compress

@@ -34,6 +34,18 @@ struct EncoderOptions {
 bool CompressBlock(const void* data, int32_t length, int level, std::vector<uint8_t>& out,
                    bool verify = true);
 
+/// One block's input bytes.
+struct BlockSpan {
+  const void* data;
+  int32_t length;
+};
+
+/// Compresses independent blocks of any lengths in parallel (for blocks cut
+/// at record borders); blocks receives them in the order of spans. False
+/// when a span is invalid (as for CompressBlock) or a block fails.
+bool CompressBlockSpans(const std::vector<BlockSpan>& spans, const EncoderOptions& options,
+                        std::vector<std::vector<uint8_t>>& blocks);
+
 /// Splits the data into blocks of blockSize bytes (the last one shorter) and
 /// compresses them in parallel; blocks receives them in order. No data gives
 /// no blocks. False when blockSize is outside 1 ... kMaxBlockLength or a

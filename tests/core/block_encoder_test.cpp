@@ -187,6 +187,24 @@ TEST(BlockEncoderTest, BlocksSplitAndDecodeInOrder) {
   EXPECT_EQ(Decode(tiny[2]), Bytes{'c'});
 }
 
+TEST(BlockEncoderTest, SpansOfAnyLengthsCompressInOrder) {
+  const Bytes a = Text(70000), b = RandomBytes(10, 12), c = Bytes(300000, 1);
+  const std::vector<BlockSpan> spans = {{a.data(), 70000}, {b.data(), 10}, {c.data(), 0},
+                                        {c.data(), 300000}};
+  EncoderOptions options;
+  options.level = kLevelMax;
+  std::vector<Bytes> blocks;
+  ASSERT_TRUE(CompressBlockSpans(spans, options, blocks));
+  ASSERT_EQ(blocks.size(), 4u);
+  EXPECT_EQ(Decode(blocks[0]), a);
+  EXPECT_EQ(Decode(blocks[1]), b);
+  EXPECT_EQ(Decode(blocks[2]), Bytes());
+  EXPECT_EQ(Decode(blocks[3]), c);
+  const std::vector<BlockSpan> bad = {{a.data(), 10}, {nullptr, 5}};
+  EXPECT_FALSE(CompressBlockSpans(bad, options, blocks));
+  EXPECT_EQ(blocks.size(), 4u);  // unchanged on failure
+}
+
 TEST(BlockEncoderTest, RefusesOutOfRangeArguments) {
   Bytes block{1, 2, 3};
   EXPECT_FALSE(CompressBlock(nullptr, 5, kLevelDefault, block));
