@@ -37,7 +37,7 @@ OverwriteAnswer TestByVersionAndDate(const OverwriteQuestion& q) {
   const ExistingFile& e = q.Existing;
   const bool recordSkipped = q.Type == kEntryVersionedFile && (q.Flags & kEntryPermanent) == 0;
   lk::String reason;
-  if (!IsBlankText(q.Version) && !IsBlankText(e.Version)) {
+  if (!IsBlankVersion(q.Version) && !IsBlankVersion(e.Version)) {
     if (CompareVersions(q.Version, e.Version) <= 0) {
       OverwriteAnswer answer = Skip(q.Destination, "", recordSkipped);
       answer.Log.AppendFormat(" was not installed because its version (%s) is not newer than %s\r\n",
@@ -123,7 +123,7 @@ lk::String NormaliseVersionText(const lk::String& raw) {
   return out;
 }
 
-bool IsBlankText(const lk::String& text) {
+bool IsBlankVersion(const lk::String& text) {
   for (int32_t i = 0; i < text.Length(); ++i)
     if (!lk::IsWhiteSpace(text.At(i))) return false;
   return true;

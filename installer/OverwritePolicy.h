@@ -45,8 +45,9 @@ OverwriteAnswer DecideOverwrite(const OverwriteQuestion& question);
 /// commas become dots, blanks, tabs and line ends are removed.
 lk::String NormaliseVersionText(const lk::String& raw);
 
-/// True for the empty text and texts made only of blanks, tabs and line ends.
-bool IsBlankText(const lk::String& text);
+/// True for an empty version text or one made only of blanks, tabs and line
+/// ends.
+bool IsBlankVersion(const lk::String& text);
 
 /// The stored stamp as a FileStamp.
 lk::FileStamp ToFileStamp(const StampRecord& stamp);

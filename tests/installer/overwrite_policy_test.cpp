@@ -154,9 +154,9 @@ TEST(VersionText, NormalisedAndBlank) {
   EXPECT_STREQ("1.2.3.4", NormaliseVersionText("1, 2, 3, 4").c_str());
   EXPECT_STREQ("6.1.7601.17514", NormaliseVersionText(" 6.1.7601.17514\t\r\n").c_str());
   EXPECT_STREQ("", NormaliseVersionText(" \t").c_str());
-  EXPECT_TRUE(IsBlankText(""));
-  EXPECT_TRUE(IsBlankText(" \t\r\n"));
-  EXPECT_FALSE(IsBlankText(" 1 "));
+  EXPECT_TRUE(IsBlankVersion(""));
+  EXPECT_TRUE(IsBlankVersion(" \t\r\n"));
+  EXPECT_FALSE(IsBlankVersion(" 1 "));
 }
 
 }  // namespace
