@@ -76,12 +76,15 @@ inline bool ParseNumber(const wchar_t* text, long long& value) {
   return end && *end == L'\0';
 }
 
-/// Formats a number the way printf would, as UTF-8.
+/// Formats the way printf would, as UTF-8.
 template <typename... Args>
 std::string Format(const char* fmt, Args... args) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, fmt, args...);
-  return buf;
+  int n = std::snprintf(nullptr, 0, fmt, args...);
+  if (n <= 0) return {};
+  std::string s(static_cast<size_t>(n) + 1, '\0');
+  std::snprintf(s.data(), s.size(), fmt, args...);
+  s.resize(static_cast<size_t>(n));
+  return s;
 }
 
 }  // namespace tool
