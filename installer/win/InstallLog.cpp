@@ -1,0 +1,156 @@
+#include "installer/win/InstallLog.h"
+
+#include "core/DateTime.h"
+#include "core/FileError.h"
+#include "core/win/File.h"
+#include "core/win/FileSystem.h"
+#include "core/win/OsInfo.h"
+#include "core/win/Process.h"
+#include "core/win/WinApi.h"
+#include "installer/InstallLogFile.h"
+#include "installer/InstallRun.h"
+#include "installer/MessageTable.h"
+#include "installer/OptionBits.h"
+#include "installer/PayloadFormat.h"
+#include "installer/SetupConfig.h"
+#include "installer/Variables.h"
+#include "installer/win/AutomaticRoad.h"
+#include "installer/win/ExitInstaller.h"
+#include "installer/win/MessageBoxes.h"
+
+namespace sea::win {
+
+namespace {
+
+constexpr int kMessageLogQuestion = 40;
+constexpr int kMessageLogQuestionCaption = 41;
+constexpr int kMessageCompleted = 42;
+constexpr int kMessageCompletedCaption = 43;
+
+constexpr char kInstallLogName[] = "Install.LOG";
+constexpr char kInstallDateFormat[] = "d-M-yy h:ii:ssap";
+
+// The log body's temporary file, written as the steps log.
+class TemporaryBody : public LogBodySink {
+ public:
+  bool Open() {
+    if (file_.Open(lk::String(), lk::kTempInTempFolder | lk::kOpenShareRead) != lk::kFileOk) return false;
+    return true;
+  }
+  void Write(const char* bytes, int32_t length) override {
+    if (file_.IsOpen()) file_.Write(bytes, length);
+  }
+  bool IsOpen() const { return file_.IsOpen(); }
+  // Copies everything written so far to the target.
+  bool CopyTo(lk::File& target) {
+    const int64_t length = file_.Position64();
+    if (length < 0) return false;
+    const bool copied = file_.CopyTo(target, 0, length);
+    file_.Seek(length);
+    return copied;
+  }
+  void CloseAndDelete() {
+    if (!file_.IsOpen()) return;
+    const lk::String path = file_.Path();
+    file_.Close();
+    lk::DeleteFileAt(path);
+  }
+
+ private:
+  lk::File file_;
+};
+
+TemporaryBody& Body() {
+  static TemporaryBody body;
+  return body;
+}
+
+bool OpenLogForAppending(lk::File& file) {
+  return file.Open(InstallLogPath(), lk::kOpenOrCreate | lk::kOpenAppend | lk::kOpenShareRead) == lk::kFileOk;
+}
+
+InstallLogHeader HeaderOfThisRun(bool reinstall) {
+  const SetupConfig& config = GlobalSetupConfig();
+  InstallLogHeader header;
+  header.ProductName = config.DisplayName;
+  header.InstallDate = lk::DateTime::NowLocal().Format(kInstallDateFormat);
+  header.HasUninstaller = config.Flag(kUninstaller);
+  header.Reinstall = reinstall;
+  header.InstallLocation = config.InstallDir;
+  header.EngineVersion = kEngineVersion;
+  header.ProductVersion = config.DisplayVersion;
+  header.OverwritingVersion = TheEarlierInstallation().PrevVersion;
+  header.OperatingSystem = lk::win::OsDescriptionText();
+  return header;
+}
+
+// Appends this run's block; false when Install.LOG cannot be opened.
+bool WriteLogBlock(bool reinstall, const lk::String& failureSummary) {
+  lk::File file;
+  if (!OpenLogForAppending(file)) return false;
+  if (file.Length() > 0) file.Write(kInstallLogSeparator, static_cast<int32_t>(sizeof kInstallLogSeparator - 1));
+  file.Write(ComposeInstallLogHeader(HeaderOfThisRun(reinstall)));
+  TemporaryBody& body = Body();
+  if (!body.IsOpen() || !body.CopyTo(file)) file.Write(LogBodyText());
+  file.Write(ComposeInstallLogEnding(failureSummary, Message(kMessageCompletedCaption)));
+  return file.Close();
+}
+
+}  // namespace
+
+void StartInstallLogBody() {
+  TemporaryBody& body = Body();
+  if (!body.IsOpen() && body.Open()) {
+    // What was logged before the file existed goes in first.
+    const lk::String& earlier = LogBodyText();
+    body.Write(earlier.Data(), earlier.Length());
+    SetLogBodySink(&body);
+  }
+  ExitSteps().CloseLogFile = &CloseInstallLogBody;
+}
+
+void CloseInstallLogBody() {
+  SetLogBodySink(nullptr);
+  Body().CloseAndDelete();
+}
+
+lk::String InstallLogPath() { return JoinFolder(UninstallDataFolder(), lk::String(kInstallLogName)); }
+
+void FinishInstallLog(bool reinstall, bool showMessages, const lk::String& failureSummary) {
+  const SetupConfig& config = GlobalSetupConfig();
+  bool showLog = false;
+  if (showMessages && !config.AutomaticMode) {
+    if (failureSummary.IsEmpty()) {
+      // The finish page takes this place once the wizard exists.
+      if (!config.Flag(kNoFinishPage))
+        ShowBox(Message(kMessageCompleted).c_str(), Message(kMessageCompletedCaption).c_str(),
+                MB_OK | MB_ICONINFORMATION);
+    } else {
+      showLog = AskYesNo(FormatMessageText(Message(kMessageLogQuestion), InstallLogPath()),
+                         Message(kMessageLogQuestionCaption).c_str());
+    }
+  }
+  if (ShouldWriteInstallLog(config.Flag(kAlwaysLog), failureSummary)) {
+    // A log that cannot be written cannot be shown either.
+    if (!WriteLogBlock(reinstall, failureSummary)) showLog = false;
+  } else {
+    showLog = false;
+  }
+  if (showLog) ShowInstallLog();
+  CloseInstallLogBody();
+}
+
+bool AppendToInstallLogFile(const lk::String& text) {
+  lk::File file;
+  if (!OpenLogForAppending(file)) return false;
+  file.Write(text);
+  return file.Close();
+}
+
+void ShowInstallLog() {
+  const lk::String path = InstallLogPath();
+  if (lk::win::ShellOpen(path)) return;
+  lk::win::RunProcess(NotepadCommandForLog(path));
+}
+
+}  // namespace sea::win

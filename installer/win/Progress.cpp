@@ -1,0 +1,88 @@
+#include "installer/win/Progress.h"
+
+#include "core/win/WinApi.h"
+#include "installer/MessageTable.h"
+#include "installer/SetupConfig.h"
+
+namespace sea {
+
+namespace {
+
+struct ProgressRecord {
+  ProgressState state;
+  bool hasStepStart = false;
+  DWORD stepStart = 0;
+};
+
+ProgressRecord& Record() {
+  static ProgressRecord record;
+  return record;
+}
+
+}  // namespace
+
+bool PumpMessages() {
+  MSG message;
+  while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      // Leave the quit request for the loop that owns it.
+      ::PostQuitMessage(static_cast<int>(message.wParam));
+      return false;
+    }
+    ::TranslateMessage(&message);
+    ::DispatchMessageA(&message);
+  }
+  return true;
+}
+
+void StartStep(int messageNumber) {
+  ProgressRecord& record = Record();
+  record.hasStepStart = true;
+  record.stepStart = ::GetTickCount();
+  record.state.stepMessage = messageNumber;
+  record.state.detail = Message(messageNumber);
+  PumpMessages();
+}
+
+void SetStatus(const lk::String& text) {
+  Record().state.detail = text;
+  PumpMessages();
+}
+
+void SetStatus(const char* text) { SetStatus(lk::String(text != nullptr ? text : "")); }
+
+void SetProgress(int percent) {
+  if (percent < 0) percent = 0;
+  if (percent > 100) percent = 100;
+  Record().state.percent = percent;
+  PumpMessages();
+}
+
+void HoldStep() {
+  ProgressRecord& record = Record();
+  const SetupConfig& config = GlobalSetupConfig();
+  if (!record.hasStepStart) {
+    record.hasStepStart = true;
+    record.stepStart = ::GetTickCount();
+    PumpMessages();
+    return;
+  }
+  if (config.AutomaticMode) {
+    PumpMessages();
+    return;
+  }
+  // At most StepDelay rounds of 50 ms, so a clock that stalls cannot keep
+  // the installation waiting for ever.
+  const DWORD delay = config.StepDelay;
+  for (DWORD round = 0; round < delay; ++round) {
+    if (!PumpMessages()) return;
+    const DWORD now = ::GetTickCount();
+    // Unsigned difference: a wrapped tick count still gives the elapsed time.
+    if (now - record.stepStart >= delay) return;
+    ::Sleep(50);
+  }
+}
+
+const ProgressState& CurrentProgress() { return Record().state; }
+
+}  // namespace sea
