@@ -12,6 +12,7 @@
 #include "installer/ArchiveRecord.h"
 #include "installer/ConfigRows.h"
 #include "installer/OptionBits.h"
+#include "installer/PasswordHash.h"
 #include "installer/PayloadFormat.h"
 
 namespace builder {
@@ -20,6 +21,20 @@ namespace fs = std::filesystem;
 namespace {
 
 lk::String L(const std::string& text) { return lk::String(text.data(), static_cast<int32_t>(text.size())); }
+
+// The password field holds a salted PBKDF2 record, never the password: an
+// installer can be taken apart by anyone who has a copy. The same inputs must
+// give the same installer, so the salt is derived from the product's identity
+// instead of drawn at random; two products with one password still get
+// different records. The password is hashed as the UTF-8 text of the project
+// file; the password page hashes the typed text as UTF-8 too.
+lk::String PasswordField(const Project& p) {
+  if (p.Password.empty()) return lk::String();
+  const std::string identity = "brisolt-build password salt\n" + p.Name + "\n" + p.Version + "\n" + p.Publisher;
+  const sea::Sha256Digest digest = sea::Sha256(identity.data(), identity.size());
+  const std::string salt(reinterpret_cast<const char*>(digest.data()), sea::kPasswordSaltBytes);
+  return L(sea::MakePasswordRecord(p.Password, salt));
+}
 
 void AppendU32(std::vector<uint8_t>& out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
@@ -144,7 +159,7 @@ sea::SetupConfig MakeSetupConfig(const Project& p, const sea::StampRecord& unins
   for (int i = 0; i < 4; ++i) c.OutcomeNotifyURLs[i] = L(p.FinalActions[3 + i]);
   c.NotifyURL = L(p.FinalActions[7]);
   c.MinUpgradeVersion = L(p.MinUpgradeVersion);
-  c.Password = L(p.Password);
+  c.Password = PasswordField(p);
   c.MustUninstallBelow = L(p.MustUninstallBelow);
   c.FirewallText = L(p.FirewallText);
   c.Pages.ExtraSpace = p.PageSettings[0];

@@ -84,10 +84,19 @@ void ReadProduct(TomlReader& product, Project& project) {
   project.MustUninstallBelow = product.String("must_uninstall_below");
   project.Password = product.String("password");
   if (!project.Password.empty()) {
-    // The password travels inside the installer; it only keeps casual users
-    // from starting the installation and protects nothing.
+    // The password page takes at most 64 characters; a longer password could
+    // never be typed.
+    size_t characters = 0;
+    for (unsigned char c : project.Password) characters += (c & 0xC0) != 0x80;
+    if (characters > kMaxPasswordCharacters) {
+      product.Error("password", "'password' in [product] must have at most " + std::to_string(kMaxPasswordCharacters) +
+                                    " characters (the password page accepts no more)");
+    }
+    // Only a salted hash of the password goes into the installer, so it cannot
+    // be read back; the hash still keeps out only those who do not know the
+    // password, not those who patch the installer.
     product.Report().Warning(product.File(), product.KeyLine("password"),
-                             "the password is stored in the installer and can be read back from it");
+                             "the password only gates the wizard: the installer's files can be extracted without it");
   }
   product.ReportUnknown();
 }

@@ -140,6 +140,8 @@ inline constexpr int kMaxMessages = 10000;
 inline constexpr int32_t kMaxEntrySize = 0x40000000;
 inline constexpr int32_t kMinBlockSize = 4096;
 inline constexpr int32_t kMaxBlockSize = 32 << 20;
+/// The password page's entry field takes at most this many characters.
+inline constexpr size_t kMaxPasswordCharacters = 64;
 
 /// Reads and checks a project file. Problems go to `diagnostics`; the result
 /// is meaningful only when no error was reported.

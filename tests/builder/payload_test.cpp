@@ -4,6 +4,7 @@
 #include "builder/PayloadWriter.h"
 #include "builder/PeWriter.h"
 #include "builder/Project.h"
+#include "installer/PasswordHash.h"
 #include "installer/PayloadFormat.h"
 #include "tests/builder/BuilderFixture.h"
 
@@ -87,6 +88,26 @@ TEST_F(BuiltProject, InspectReadsConfigAndEntriesBack) {
     EXPECT_EQ(std::string(inspection.Entries[0].Data.begin(), inspection.Entries[0].Data.end()), Pattern(70000));
     EXPECT_EQ(inspection.Entries[0].Stamp, StampFromUnixTime(1700000000));
   }
+}
+
+TEST_F(BuiltProject, PasswordIsStoredOnlyAsASaltedHash) {
+  auto storedPassword = [&](const std::string& password, const std::string& publisher) {
+    Project project = Read();
+    project.Password = password;
+    project.Publisher = publisher;
+    Inspection inspection;
+    EXPECT_TRUE(InspectInstaller(Build(project).Image, inspection)) << inspection.Problem;
+    return std::string(inspection.Config.Password.c_str(), inspection.Config.Password.Length());
+  };
+  const std::string record = storedPassword("Open Sesame", "Tests");
+  EXPECT_EQ(std::string::npos, record.find("Open Sesame")) << record;
+  EXPECT_TRUE(sea::PasswordMatches("Open Sesame", record)) << record;
+  EXPECT_FALSE(sea::PasswordMatches("open sesame", record));
+  // Reproducible for the same inputs, salted differently for another product.
+  EXPECT_EQ(record, storedPassword("Open Sesame", "Tests"));
+  EXPECT_NE(record, storedPassword("Open Sesame", "Others"));
+  // No password still means no password page.
+  EXPECT_EQ("", storedPassword("", "Tests"));
 }
 
 TEST_F(BuiltProject, DamageIsFoundWithTheEngineCode) {

@@ -52,6 +52,8 @@ TEST(ProjectErrors, EachBadInputNamesLineAndExpectation) {
        ":4: error: unknown message '103' in [messages]; expected a number 0 to 102"},
       {"unknown attribute", product + "[[file]]\nsource = \"a.txt\"\nattributes = [\"secret\"]\n",
        ":5: error: unknown attribute 'secret'; expected readonly, hidden, system, archive, temporary or offline"},
+      {"password too long", product + "password = \"" + std::string(65, 'x') + "\"\n",
+       ":3: error: 'password' in [product] must have at most 64 characters (the password page accepts no more)"},
       {"toml syntax", "[product\nname = \"P\"\n", ":1: error: "},
   };
   TempFolder folder;
