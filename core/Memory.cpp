@@ -28,16 +28,27 @@ const char* g_advice = "Make sure the hard drive is not full.";
 // failing request here for the report.
 size_t g_lastRequest = 0;
 
+// The words from this function's frame upwards (its caller's frames): the
+// stack contents of the report. Deliberately reads outside any one object,
+// hence no address sanitising.
+__attribute__((noinline, no_sanitize("address"))) void CopyStackWords(uint32_t* words, int count) {
+  const volatile uint32_t* stack = static_cast<const volatile uint32_t*>(__builtin_frame_address(0));
+  for (int i = 0; i < count; ++i) words[i] = stack[i];
+}
+
+constexpr int kStackWords = 80;
+
+// Runs when an allocation fails. The heap is exhausted at this point, so the
+// report is built in static storage: allocating for it would fail again and
+// re-enter this handler until the stack overflows.
 void LibraryNewHandler() {
   g_outOfMemory = true;
   if (RunLowMemoryHandlers()) return;
-  String text;
-  text.Format("%s.\r\nAdvice: %s\r\nRequested size = %u (0x%08X)\r\n\r\nStack contents:", "Out Of Memory",
-              g_advice, static_cast<unsigned>(g_lastRequest), static_cast<unsigned>(g_lastRequest));
-  volatile uint32_t marker = 0;
-  const volatile uint32_t* stack = &marker;
-  for (int i = 0; i < 80; ++i) text.AppendFormat("%c%08X", (i % 8 == 0) ? '\r' : ' ', static_cast<unsigned>(stack[i]));
-  Fatal(text.c_str());
+  static char report[4096];
+  static uint32_t words[kStackWords];
+  CopyStackWords(words, kStackWords);
+  FormatOutOfMemoryReport(report, sizeof report, g_lastRequest, words, kStackWords);
+  Fatal(report);
 }
 
 }  // namespace
@@ -56,6 +67,19 @@ void RemoveLowMemoryHandler(LowMemoryHandler* handler) {
 }
 
 void ClearLowMemoryHandlers() { Handlers().clear(); }
+
+void FormatOutOfMemoryReport(char* buffer, size_t size, size_t requested, const uint32_t* stackWords,
+                             int wordCount) {
+  if (buffer == nullptr || size == 0) return;
+  const unsigned request = static_cast<unsigned>(requested);
+  int used = std::snprintf(buffer, size, "%s.\r\nAdvice: %s\r\nRequested size = %u (0x%08X)\r\n\r\nStack contents:",
+                           "Out Of Memory", g_advice, request, request);
+  // A CR before words 0, 8, 16, ..., a space before the others.
+  for (int i = 0; i < wordCount && used >= 0 && static_cast<size_t>(used) < size; ++i)
+    used += std::snprintf(buffer + used, size - static_cast<size_t>(used), "%c%08X", (i % 8 == 0) ? '\r' : ' ',
+                          static_cast<unsigned>(stackWords[i]));
+  buffer[size - 1] = 0;
+}
 
 bool RunLowMemoryHandlers() {
   if (g_handlerRuns >= kMaxHandlerRuns) return false;

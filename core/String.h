@@ -68,6 +68,12 @@ const char* OutOfMemoryAdvice();
 /// Installs the library's new-handler (ends the program with the
 /// out-of-memory text when no low-memory handler can help).
 void InstallNewHandler();
+/// Writes the out-of-memory report for a failed request into a caller's
+/// buffer without allocating: "Out Of Memory.", the advice, the requested
+/// size in decimal and hex, then "Stack contents:" and the words as "%08X",
+/// a CR before words 0, 8, 16, ... and a space before the others.
+void FormatOutOfMemoryReport(char* buffer, size_t size, size_t requested, const uint32_t* stackWords,
+                             int wordCount);
 
 /// Soft allocation: up to 100 realloc attempts with the low-memory handlers
 /// run in between; null on failure (the old block stays valid).
