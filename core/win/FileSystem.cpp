@@ -40,6 +40,10 @@ String BareNoTrailingSlash(const String& path) {
   return p;
 }
 
+// The length of a path without its "|" marker, for the rules that tell a
+// drive root ("C:\\", 3 characters) from a folder below it.
+int32_t UnmarkedLength(const String& path) { return path.Length() - (IsMarkedText(path) ? 1 : 0); }
+
 }  // namespace
 
 String WidePathOf(const String& path) { return MarkedToWide(path); }
@@ -82,10 +86,10 @@ bool MakeDirectories(const String& path) {
     return false;
   }
   String folder = path;
-  if (folder.Length() > 3) folder.RemoveLastByte('\\');
+  if (UnmarkedLength(folder) > 3) folder.RemoveLastByte('\\');
   if (IsFolder(folder)) return true;
   String parent = FolderPart(folder);
-  if (parent.Length() > 3 && parent != folder) MakeDirectories(parent);
+  if (UnmarkedLength(parent) > 3 && parent != folder) MakeDirectories(parent);
   ::CreateDirectoryW(W(WidePathOf(folder)), nullptr);
   DWORD error = ::GetLastError();
   bool exists = IsFolder(folder);
@@ -95,7 +99,7 @@ bool MakeDirectories(const String& path) {
 
 bool RemoveFolder(const String& path) {
   String folder = BareNoTrailingSlash(path);
-  if (folder.Length() <= 3) {
+  if (UnmarkedLength(folder) <= 3) {
     ::SetLastError(winerror::kBadPathName);
     return false;
   }

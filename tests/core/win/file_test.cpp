@@ -514,8 +514,17 @@ TEST_F(FileTest, DirectoriesAreMadeWithTheirParentsAndRemovedWithRules) {
   EXPECT_FALSE(MakeDirectories(String()));
   EXPECT_EQ(::GetLastError(), 267u);
 
-  EXPECT_FALSE(RemoveFolder("C:\\"));
-  EXPECT_EQ(::GetLastError(), 161u);
+  // Drive roots are refused whether or not they carry the UTF-8 marker.
+  for (const char* root : {"C:\\", "C:", "|C:\\", "|C:"}) {
+    ::SetLastError(0);
+    EXPECT_FALSE(RemoveFolder(root)) << root;
+    EXPECT_EQ(::GetLastError(), 161u) << root;
+  }
+  const String markedDeep = ToMarkedUtf8(folder_.Narrow(L"m\\n"));
+  EXPECT_TRUE(MakeDirectories(markedDeep));
+  EXPECT_TRUE(IsFolder(folder_.Narrow(L"m\\n")));
+  EXPECT_TRUE(RemoveFolder(markedDeep));
+  EXPECT_TRUE(RemoveFolder(ToMarkedUtf8(folder_.Narrow(L"m"))));
   EXPECT_FALSE(RemoveFolder(folder_.Narrow(L"nowhere")));
   EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
   EXPECT_FALSE(RemoveFolder(folder_.Narrow(L"one")));  // not empty
