@@ -148,16 +148,28 @@ bool ShellOpen(const String& file, const String& parameters, const String& folde
     ::SetLastError(ERROR_INVALID_NAME);
     return false;
   }
-  auto execute = [&](const char* v) {
+  // A marked Unicode path (or parameter text) cannot pass through the ANSI
+  // call; then every argument goes through the wide one.
+  const bool wide = IsMarkedText(file) || IsMarkedText(parameters) || IsMarkedText(folder);
+  auto execute = [&](const String& v) {
     ::SetLastError(ERROR_SUCCESS);
-    const INT_PTR result = reinterpret_cast<INT_PTR>(
-        ::ShellExecuteA(nullptr, v, file.c_str(), parameters.IsEmpty() ? nullptr : parameters.c_str(),
-                        folder.IsEmpty() ? nullptr : folder.c_str(), show));
-    return result;
+    HINSTANCE result;
+    if (wide) {
+      const String wideFile = MarkedToWide(file), wideParameters = MarkedToWide(parameters),
+                   wideFolder = MarkedToWide(folder), wideVerb = MarkedToWide(v);
+      result = ::ShellExecuteW(nullptr, v.IsEmpty() ? nullptr : wideVerb.WideW(), wideFile.WideW(),
+                               parameters.IsEmpty() ? nullptr : wideParameters.WideW(),
+                               folder.IsEmpty() ? nullptr : wideFolder.WideW(), show);
+    } else {
+      result = ::ShellExecuteA(nullptr, v.IsEmpty() ? nullptr : v.c_str(), file.c_str(),
+                               parameters.IsEmpty() ? nullptr : parameters.c_str(),
+                               folder.IsEmpty() ? nullptr : folder.c_str(), show);
+    }
+    return reinterpret_cast<INT_PTR>(result);
   };
-  INT_PTR result = execute(verb.IsEmpty() ? nullptr : verb.c_str());
+  INT_PTR result = execute(verb);
   if (result == SE_ERR_ACCESSDENIED && (verb.IsEmpty() || verb.EqualsIgnoreCase("open"))) {
-    result = execute("runas");
+    result = execute(String("runas"));
   }
   if (result > 32) return true;
   // The small results of ShellExecute are system error codes (2, 3, 5, 8,

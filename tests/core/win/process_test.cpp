@@ -154,5 +154,37 @@ TEST(ProcessTest, ShellOpen) {
   EXPECT_TRUE(ShellOpen(Interpreter(), String("/c exit 0"), String(), String("open"), SW_HIDE));
 }
 
+TEST(ProcessTest, ShellOpenTakesMarkedUnicodePaths) {
+  wchar_t temp[MAX_PATH];
+  ASSERT_GT(::GetTempPathW(MAX_PATH, temp), 0u);
+  const std::wstring folder =
+      std::wstring(temp) + L"brisolt-shell-\x4E2D-" + std::to_wstring(::GetCurrentProcessId());
+  ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS);
+  const std::wstring script = folder + L"\\run.bat";
+  const std::wstring done = folder + L"\\done.txt";
+  HANDLE h = ::CreateFileW(script.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  const char body[] = "@echo ran> done.txt\r\n";
+  DWORD wrote = 0;
+  ::WriteFile(h, body, sizeof(body) - 1, &wrote, nullptr);
+  ::CloseHandle(h);
+
+  char utf8Script[MAX_PATH * 3], utf8Folder[MAX_PATH * 3];
+  ASSERT_GT(::WideCharToMultiByte(CP_UTF8, 0, script.c_str(), -1, utf8Script, sizeof(utf8Script), nullptr, nullptr), 0);
+  ASSERT_GT(::WideCharToMultiByte(CP_UTF8, 0, folder.c_str(), -1, utf8Folder, sizeof(utf8Folder), nullptr, nullptr), 0);
+  EXPECT_TRUE(ShellOpen(String("|") + utf8Script, String(), String("|") + utf8Folder, String(), SW_HIDE));
+  // The shell does not wait for the script; it leaves its trace soon after.
+  bool ran = false;
+  for (int i = 0; i < 200 && !ran; ++i) {
+    ran = ::GetFileAttributesW(done.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (!ran) ::Sleep(50);
+  }
+  EXPECT_TRUE(ran);
+  ::Sleep(100);  // let the script's interpreter close the file
+  ::DeleteFileW(done.c_str());
+  ::DeleteFileW(script.c_str());
+  ::RemoveDirectoryW(folder.c_str());
+}
+
 }  // namespace
 }  // namespace lk::win
