@@ -46,6 +46,7 @@ entry never.txt "$new";                  existing never.txt "$old"
 entry current.dll "$old";                existing shared/current.dll "$old"
 entry stale.dll "$new";                  existing shared/stale.dll "$old"
 
+make_shared_dlls_key
 build_setup "$work/brisolt.toml" "$work/setup.exe"
 run_setup_auto "$work/setup.exe"
 assert_eq 1 "$EXIT_CODE" "exit code of the installation"

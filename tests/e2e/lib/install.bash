@@ -119,3 +119,10 @@ RC
   rm -rf "$tmp"
   return $rc
 }
+
+# make_shared_dlls_key - creates the SharedDLLs key that Windows always has
+# (a fresh Wine prefix lacks it), in the 32-bit view the engine uses.
+make_shared_dlls_key() {
+  wine reg add 'HKLM\Software\Microsoft\Windows\CurrentVersion\SharedDLLs' /f /reg:32 >/dev/null 2>&1 ||
+    wine reg add 'HKLM\Software\Microsoft\Windows\CurrentVersion\SharedDLLs' /f >/dev/null 2>&1
+}
