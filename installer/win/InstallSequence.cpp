@@ -247,7 +247,9 @@ void RunInstallSequence() {
   SetProgress(91);
   CleanPendingOperations(InstallRecords().Written, true);
   SetProgress(92);
-  if (config.Flag(kUninstaller)) state.SharedFilesText = IncrementSharedCounts(InstallRecords().SharedList);
+  // Without shared files there is nothing to count.
+  if (config.Flag(kUninstaller) && !InstallRecords().SharedList.empty())
+    state.SharedFilesText = IncrementSharedCounts(InstallRecords().SharedList);
   SetProgress(93);
   RegisterComponents();
   InstallDriverPackages();

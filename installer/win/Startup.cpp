@@ -13,6 +13,7 @@
 #include "installer/win/Configuration.h"
 #include "installer/win/EngineState.h"
 #include "installer/win/ExitInstaller.h"
+#include "installer/win/InstallSequence.h"
 #include "installer/win/MessageBoxes.h"
 #include "installer/win/Payload.h"
 #include "installer/win/VariableValues.h"
@@ -161,8 +162,10 @@ void SetFallbackTitle() {
 }
 
 void HandOverToWizard() {
-  ShowBox("All checks before the wizard passed, but the setup wizard and the installation sequence are not part of "
-          "this engine build yet. Nothing was installed.",
+  // Automatic mode needs no page: it installs at once.
+  if (GlobalSetupConfig().AutomaticMode) RunSilentInstallation();
+  ShowBox("All checks before the wizard passed, but the setup wizard is not part of this engine build yet. Nothing "
+          "was installed. Run the installer with /a to install without the wizard.",
           nullptr, MB_ICONINFORMATION | MB_OK);
   ExitInstaller(1);
 }
