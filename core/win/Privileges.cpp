@@ -63,6 +63,11 @@ void TakeOwnership(const String& wide) {
 }
 
 constexpr BYTE kInheritFlags = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+// What everybody gets: read, write, execute and delete ("Modify"). Not full
+// control: the rights to rewrite the access list and to take ownership would
+// let any user lock the administrators out of the installed product or
+// hand it to himself.
+constexpr DWORD kEveryoneRights = FILE_GENERIC_READ | FILE_GENERIC_WRITE | FILE_GENERIC_EXECUTE | DELETE;
 
 bool IsEveryoneGrant(const ACE_HEADER* header, PSID everyone) {
   if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || header->AceFlags != kInheritFlags) return false;
@@ -87,35 +92,9 @@ uint32_t GrantEveryone(const String& path) {
   if (!::GetSecurityDescriptorDacl(current.data(), &present, &old, &defaulted)) return ::GetLastError();
   if (!present) old = nullptr;
 
-  Sid everyone;
-  if (!MakeWellKnownSid(WinWorldSid, everyone)) return ::GetLastError();
-  ACL_SIZE_INFORMATION sizes = {};
-  if (old != nullptr && !::GetAclInformation(old, &sizes, sizeof(sizes), AclSizeInformation)) return ::GetLastError();
-  const DWORD oldBytes = old != nullptr ? sizes.AclBytesInUse : sizeof(ACL);
-  std::vector<BYTE> merged(oldBytes + AceSize(everyone.Get()));
+  std::vector<uint8_t> merged;
+  if (const uint32_t error = MergeEveryoneGrant(old, merged)) return error;
   PACL acl = reinterpret_cast<PACL>(merged.data());
-  if (!::InitializeAcl(acl, static_cast<DWORD>(merged.size()), ACL_REVISION)) return ::GetLastError();
-
-  // The grant goes after the object's own entries and before the inherited
-  // ones, which keeps the canonical order (explicit entries first). An
-  // earlier identical grant is merged into it.
-  bool added = false;
-  for (DWORD i = 0; old != nullptr && i < sizes.AceCount; ++i) {
-    void* ace = nullptr;
-    if (!::GetAce(old, i, &ace)) return ::GetLastError();
-    auto* header = static_cast<ACE_HEADER*>(ace);
-    if (!added && (header->AceFlags & INHERITED_ACE)) {
-      if (!::AddAccessAllowedAceEx(acl, ACL_REVISION, kInheritFlags, FILE_ALL_ACCESS, everyone.Get())) {
-        return ::GetLastError();
-      }
-      added = true;
-    }
-    if (IsEveryoneGrant(header, everyone.Get())) continue;
-    if (!::AddAce(acl, ACL_REVISION, MAXDWORD, ace, header->AceSize)) return ::GetLastError();
-  }
-  if (!added && !::AddAccessAllowedAceEx(acl, ACL_REVISION, kInheritFlags, FILE_ALL_ACCESS, everyone.Get())) {
-    return ::GetLastError();
-  }
 
   SECURITY_DESCRIPTOR descriptor;
   if (!::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) ||
@@ -195,6 +174,41 @@ bool IsUserAdmin(bool defaultResult) {
     return defaultResult;
   }
   return status != FALSE;
+}
+
+uint32_t MergeEveryoneGrant(const ACL* current, std::vector<uint8_t>& merged) {
+  PACL old = const_cast<PACL>(current);
+  Sid everyone;
+  if (!MakeWellKnownSid(WinWorldSid, everyone)) return ::GetLastError();
+  ACL_SIZE_INFORMATION sizes = {};
+  if (old != nullptr && !::GetAclInformation(old, &sizes, sizeof(sizes), AclSizeInformation)) return ::GetLastError();
+  const DWORD oldBytes = old != nullptr ? sizes.AclBytesInUse : sizeof(ACL);
+  merged.assign(oldBytes + AceSize(everyone.Get()), 0);
+  PACL acl = reinterpret_cast<PACL>(merged.data());
+  if (!::InitializeAcl(acl, static_cast<DWORD>(merged.size()), ACL_REVISION)) return ::GetLastError();
+
+  // The grant goes after the object's own entries and before the inherited
+  // ones, which keeps the canonical order (explicit entries first). An
+  // earlier grant to Everyone with the same inheritance (such as a full
+  // access one of an older installation) is replaced by it.
+  bool added = false;
+  for (DWORD i = 0; old != nullptr && i < sizes.AceCount; ++i) {
+    void* ace = nullptr;
+    if (!::GetAce(old, i, &ace)) return ::GetLastError();
+    auto* header = static_cast<ACE_HEADER*>(ace);
+    if (!added && (header->AceFlags & INHERITED_ACE)) {
+      if (!::AddAccessAllowedAceEx(acl, ACL_REVISION, kInheritFlags, kEveryoneRights, everyone.Get())) {
+        return ::GetLastError();
+      }
+      added = true;
+    }
+    if (IsEveryoneGrant(header, everyone.Get())) continue;
+    if (!::AddAce(acl, ACL_REVISION, MAXDWORD, ace, header->AceSize)) return ::GetLastError();
+  }
+  if (!added && !::AddAccessAllowedAceEx(acl, ACL_REVISION, kInheritFlags, kEveryoneRights, everyone.Get())) {
+    return ::GetLastError();
+  }
+  return ERROR_SUCCESS;
 }
 
 uint32_t GrantEveryoneFullAccessToFolder(const String& path) {

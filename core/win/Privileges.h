@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/String.h"
 #include "core/win/WinApi.h"
@@ -18,14 +19,21 @@ bool EnablePrivilege(const char* name, bool enable);
 /// descriptor that admits only that group; defaultResult when a step fails.
 bool IsUserAdmin(bool defaultResult);
 
-/// Gives Everyone full access (inherited by new files and sub-folders) to
-/// a folder, after taking ownership of it. Returns 0 or the first system
-/// error; 3 (path not found) when the folder does not exist.
+/// Gives Everyone read, write, execute and delete access (inherited by new
+/// files and sub-folders) to a folder, after taking ownership of it; the
+/// rights to change the access list or the owner stay with the owner.
+/// Returns 0 or the first system error; 3 (path not found) when the folder
+/// does not exist.
 uint32_t GrantEveryoneFullAccessToFolder(const String& path);
 /// The same for a file; 2 (file not found) when the file does not exist.
 uint32_t GrantEveryoneFullAccessToFile(const String& path);
 /// Both entry points in one: isFolder selects the check.
 uint32_t GrantEveryoneFullAccess(const String& path, bool isFolder);
+/// The access list the grants write: the entries of current (null: none)
+/// with Everyone's inheritable read, write, execute and delete entry after
+/// the explicit entries and before the inherited ones; an earlier such
+/// entry for Everyone is replaced. Returns 0 or the system error.
+uint32_t MergeEveryoneGrant(const ACL* current, std::vector<uint8_t>& merged);
 
 /// Shutdown kinds.
 constexpr int kShutdownPowerDown = 0;

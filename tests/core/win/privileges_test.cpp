@@ -67,6 +67,84 @@ bool EveryoneHasFullAccess(const String& path, bool inherited = true) {
   return false;
 }
 
+// The entries of an access list: type, flags, mask and the SID's
+// well-known kind (checked with the system's own calls).
+struct Entry {
+  BYTE type;
+  BYTE flags;
+  DWORD mask;
+  WELL_KNOWN_SID_TYPE sid;
+};
+
+bool SameSid(const void* sid, WELL_KNOWN_SID_TYPE kind) {
+  BYTE known[SECURITY_MAX_SID_SIZE];
+  DWORD size = sizeof(known);
+  return ::CreateWellKnownSid(kind, nullptr, known, &size) && ::EqualSid(const_cast<void*>(sid), known);
+}
+
+std::vector<BYTE> MakeAcl(const std::vector<Entry>& entries) {
+  std::vector<BYTE> buffer(1024);
+  PACL acl = reinterpret_cast<PACL>(buffer.data());
+  EXPECT_TRUE(::InitializeAcl(acl, static_cast<DWORD>(buffer.size()), ACL_REVISION));
+  for (const Entry& e : entries) {
+    BYTE sid[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof(sid);
+    EXPECT_TRUE(::CreateWellKnownSid(e.sid, nullptr, sid, &size));
+    EXPECT_TRUE(::AddAccessAllowedAceEx(acl, ACL_REVISION, e.flags, e.mask, sid));
+  }
+  return buffer;
+}
+
+void ExpectEntries(const std::vector<uint8_t>& merged, const std::vector<Entry>& expected) {
+  PACL acl = reinterpret_cast<PACL>(const_cast<uint8_t*>(merged.data()));
+  ASSERT_TRUE(::IsValidAcl(acl));
+  ASSERT_EQ(acl->AceCount, expected.size());
+  for (DWORD i = 0; i < acl->AceCount; ++i) {
+    SCOPED_TRACE(i);
+    void* raw = nullptr;
+    ASSERT_TRUE(::GetAce(acl, i, &raw));
+    const auto* ace = static_cast<const ACCESS_ALLOWED_ACE*>(raw);
+    EXPECT_EQ(ace->Header.AceType, expected[i].type);
+    EXPECT_EQ(ace->Header.AceFlags, expected[i].flags);
+    EXPECT_EQ(ace->Mask, expected[i].mask);
+    EXPECT_TRUE(SameSid(&ace->SidStart, expected[i].sid));
+  }
+}
+
+TEST(PrivilegesTest, EveryoneGetsModifyRightsBetweenExplicitAndInheritedEntries) {
+  constexpr BYTE kInherit = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+  // Read, write, execute and delete; never the rights to rewrite the list
+  // or to take ownership.
+  constexpr DWORD kModify = FILE_GENERIC_READ | FILE_GENERIC_WRITE | FILE_GENERIC_EXECUTE | DELETE;
+  const Entry everyone{ACCESS_ALLOWED_ACE_TYPE, kInherit, kModify, WinWorldSid};
+  const Entry admins{ACCESS_ALLOWED_ACE_TYPE, kInherit, FILE_ALL_ACCESS, WinBuiltinAdministratorsSid};
+  const Entry inheritedUsers{ACCESS_ALLOWED_ACE_TYPE, static_cast<BYTE>(kInherit | INHERITED_ACE), FILE_GENERIC_READ,
+                             WinBuiltinUsersSid};
+  const Entry oldFullGrant{ACCESS_ALLOWED_ACE_TYPE, kInherit, FILE_ALL_ACCESS, WinWorldSid};
+  struct Case {
+    const char* name;
+    std::vector<Entry> current;
+    std::vector<Entry> merged;
+  };
+  const Case cases[] = {
+      {"empty list", {}, {everyone}},
+      {"explicit then inherited", {admins, inheritedUsers}, {admins, everyone, inheritedUsers}},
+      {"only explicit", {admins}, {admins, everyone}},
+      {"only inherited", {inheritedUsers}, {everyone, inheritedUsers}},
+      {"an older full grant is replaced", {admins, oldFullGrant, inheritedUsers}, {admins, everyone, inheritedUsers}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> current = MakeAcl(c.current);
+    std::vector<uint8_t> merged;
+    ASSERT_EQ(MergeEveryoneGrant(reinterpret_cast<const ACL*>(current.data()), merged), 0u);
+    ExpectEntries(merged, c.merged);
+  }
+  std::vector<uint8_t> fromNothing;
+  ASSERT_EQ(MergeEveryoneGrant(nullptr, fromNothing), 0u);
+  ExpectEntries(fromNothing, {everyone});
+}
+
 TEST(PrivilegesTest, GrantEveryoneFullAccessChecksTheObject) {
   char temp[MAX_PATH];
   ASSERT_GT(::GetTempPathA(sizeof(temp), temp), 0u);
