@@ -32,7 +32,9 @@ bool IncrementValue(HKEY key, const lk::String& name) {
 
 lk::String IncrementSharedCounts(const std::vector<lk::String>& sharedList) {
   lk::String sharedFiles;
-  if (!GlobalSetupConfig().Flag(kUninstaller)) return sharedFiles;
+  // Without shared items there is nothing to count, so a missing key is no
+  // failure of this installation.
+  if (!GlobalSetupConfig().Flag(kUninstaller) || sharedList.empty()) return sharedFiles;
   lk::win::RegistryKey key;
   if (key.Open(HKEY_LOCAL_MACHINE, kSharedDllsKey, lk::win::kRegOpenOnly, KEY_QUERY_VALUE | KEY_SET_VALUE) ==
       lk::win::kRegOpenFailed) {

@@ -11,8 +11,8 @@ namespace sea::win {
 /// (destinations with their markers), counting an item that occurs twice
 /// once, and returns the `SharedFiles` text: the quoted items joined by ";".
 /// Failures are logged, or appended to the failure summary when the key
-/// cannot be opened. Does nothing (and returns the empty text) unless
-/// `ProductFlags` bit 2 is set.
+/// cannot be opened. Does nothing (and returns the empty text) for an empty
+/// list or unless `ProductFlags` bit 2 is set.
 lk::String IncrementSharedCounts(const std::vector<lk::String>& sharedList);
 
 }  // namespace sea::win
