@@ -38,7 +38,15 @@ bool SyntaxIsValid(const lk::String& path) {
   return true;
 }
 
-bool IsAbsolute(const lk::String& path) {
+// The "|" of a marked Unicode path is its form of storage, not part of it.
+lk::String Unmarked(const lk::String& path) {
+  lk::String out(path);
+  if (out.BeginsWith('|')) out.RemoveFirst(1);
+  return out;
+}
+
+bool IsAbsolute(const lk::String& marked) {
+  const lk::String path = Unmarked(marked);
   if (path.Length() >= 3 && IsAsciiLetter(path.At(0)) && path.At(1) == ':' && path.At(2) == '\\') return true;
   return IsUncPath(path);
 }
@@ -56,16 +64,17 @@ DestinationFault CheckDestinationPath(lk::String& path) {
   path.Trim(kPathWhiteSpace);
   if (path.IsEmpty()) return DestinationFault::kEmpty;
   if (!SyntaxIsValid(path) || !IsAbsolute(path)) return DestinationFault::kInvalid;
-  if (path.Length() < 4) return DestinationFault::kDriveRoot;
+  if (Unmarked(path).Length() < 4) return DestinationFault::kDriveRoot;
   return DestinationFault::kNone;
 }
 
-char DriveLetterOf(const lk::String& path) {
+char DriveLetterOf(const lk::String& marked) {
+  const lk::String path = Unmarked(marked);
   if (path.Length() >= 2 && IsAsciiLetter(path.At(0)) && path.At(1) == ':') return static_cast<char>(path.At(0));
   return 0;
 }
 
-bool IsUncPath(const lk::String& path) { return path.BeginsWith("\\\\"); }
+bool IsUncPath(const lk::String& path) { return Unmarked(path).BeginsWith("\\\\"); }
 
 bool IsSameFolder(const lk::String& a, const lk::String& b) {
   return WithoutTrailingBackslashes(a).EqualsIgnoreCase(WithoutTrailingBackslashes(b));
