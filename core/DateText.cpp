@@ -98,15 +98,16 @@ class Reader {
     }
     return false;
   }
-  // Decimal digits; large values stop growing (no date field gets near).
+  // Decimal digits; a value beyond 32 bits saturates, so that a long digit
+  // run stays out of every field's range instead of wrapping into it.
   bool ReadNumber(int32_t& value) {
     if (!IsDigit(Peek())) return false;
     int64_t v = 0;
     while (IsDigit(Peek())) {
-      if (v < 1000000000) v = v * 10 + (Peek() - '0');
+      if (v <= INT32_MAX) v = v * 10 + (Peek() - '0');
       Skip();
     }
-    value = static_cast<int32_t>(v);
+    value = v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
     return true;
   }
   // An ordinal suffix "th", "st", "nd" or "rd" (case ignored), if present.

@@ -391,6 +391,27 @@ TEST_F(DateTimeTest, ParseForms) {
   EXPECT_TRUE(leapless.Parse(nullptr, false) == false);
 }
 
+TEST_F(DateTimeTest, ParseLongDigitRunsStayOutOfRange) {
+  // Each number here is 2^32 plus a sound field value; read modulo 2^32 it
+  // would pass for that value.
+  const struct {
+    const char* text;
+    bool dateValid;
+    bool timeRead;
+  } cases[] = {
+      {"March 13, 4294969312", false, false},  // 2^32 + 2016
+      {"4294967299/13/2016", false, false},    // 2^32 + 3
+      {"3/13/2016 4294967306:05", true, false},  // 2^32 + 10
+      {"3/13/2016 10:4294967301", true, false},  // 2^32 + 5
+  };
+  for (const auto& c : cases) {
+    DateTime t;
+    EXPECT_EQ(t.Parse(c.text, false), c.timeRead) << c.text;
+    EXPECT_EQ(t.IsDateValid(), c.dateValid) << c.text;
+    EXPECT_FALSE(t.IsTimeValid()) << c.text;
+  }
+}
+
 TEST_F(DateTimeTest, ParseZoneTurnsIntoLocalTime) {
   gZone.bias = -60;  // UTC+1
   DateTime t;
