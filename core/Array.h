@@ -2,6 +2,7 @@
 // the size is known in advance; it keeps no spare capacity.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -62,6 +63,7 @@ class Array {
   T& operator[](int32_t i) { return items_[CheckIndex(i)]; }
   const T& operator[](int32_t i) const { return items_[CheckIndex(i)]; }
   T* TryAt(int32_t i) { return (i >= 0 && i < count_) ? &items_[i] : nullptr; }
+  const T* TryAt(int32_t i) const { return (i >= 0 && i < count_) ? &items_[i] : nullptr; }
 
   void Add(const T& value) {
     Resize(count_ + 1);
@@ -122,6 +124,13 @@ class Array {
     if (k < 1) return false;
     Rebuild(count_ - k);
     return true;
+  }
+
+  /// Sorts with a qsort-style comparison of two elements; elements that
+  /// compare equal keep their order.
+  void Sort(int (*compare)(const T& a, const T& b)) {
+    if (count_ < 2) return;
+    std::stable_sort(items_, items_ + count_, [compare](const T& a, const T& b) { return compare(a, b) < 0; });
   }
 
   T* begin() { return items_; }

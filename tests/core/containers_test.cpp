@@ -119,6 +119,27 @@ TEST(Array, ResizeRemoveRangeMoveRotate) {
   EXPECT_EQ(a.Count(), 0);
 }
 
+TEST(Array, SortSwapAndTryAt) {
+  struct Pair {
+    int key = 0;
+    int order = 0;
+  };
+  Array<Pair> a(5);
+  const int keys[] = {3, 1, 3, 0, 1};
+  for (int i = 0; i < 5; ++i) a[i] = Pair{keys[i], i};
+  a.Sort([](const Pair& x, const Pair& y) { return x.key - y.key; });
+  std::string seen;
+  for (const Pair& p : a) seen += std::to_string(p.key) + "/" + std::to_string(p.order) + " ";
+  EXPECT_EQ(seen, "0/3 1/1 1/4 3/0 3/2 ");  // equal keys keep their order
+  EXPECT_TRUE(a.Swap(0, 4));
+  EXPECT_EQ(a[0].key, 3);
+  EXPECT_FALSE(a.Swap(2, 2));
+  EXPECT_FALSE(a.Swap(-1, 2));
+  EXPECT_EQ(a.TryAt(5), nullptr);
+  EXPECT_EQ(a.TryAt(-1), nullptr);
+  EXPECT_EQ(a.TryAt(4)->key, 0);
+}
+
 TEST(List, RemoveDuringIterationAndNearerEnd) {
   List<int> l;
   for (int i = 0; i < 6; ++i) l.AddBack(i);

@@ -175,6 +175,173 @@ TEST(String, AdoptAndRelease) {
   EXPECT_EQ(s.Data(), nullptr);
 }
 
+// UTF-16 text of an ASCII literal (one unit a character).
+String WideOf(const char* text) { return String(text).Widened(); }
+
+TEST(String, WideEditingTakesUnitIndices) {
+  String s;
+  const uint16_t abc[] = {'a', 'b', 'c', 0};
+  EXPECT_TRUE(s.AssignWide(abc, kToEnd));
+  EXPECT_EQ(s.WideLength(), 3);
+  const uint16_t xy[] = {'X', 'Y'};
+  EXPECT_TRUE(s.InsertWide(1, xy, 2));
+  EXPECT_TRUE(s == WideOf("aXYbc"));
+  EXPECT_TRUE(s.InsertWideUnit(5, '!'));
+  EXPECT_TRUE(s.RemoveWideRange(1, 2));
+  EXPECT_TRUE(s == WideOf("abc!"));
+  EXPECT_TRUE(s.RemoveLastWideUnitIf('!'));
+  EXPECT_FALSE(s.RemoveLastWideUnitIf('!'));
+  EXPECT_TRUE(s.AppendWideUnitIfAbsent('\\'));
+  EXPECT_FALSE(s.AppendWideUnitIfAbsent('\\'));
+  EXPECT_TRUE(s == WideOf("abc\\"));
+  EXPECT_TRUE(s.RemoveWideRange(1, kToEnd));
+  EXPECT_TRUE(s == WideOf("a"));
+  EXPECT_FALSE(s.InsertWideUnit(2, 'z'));  // past the end
+  EXPECT_EQ(s.CheckIntegrity(), 0);
+}
+
+TEST(String, WideSearchAndComparison) {
+  const uint16_t text[] = {'"', 'b', '"', 'B', 0xE9, 'x', 0};
+  const String s(text, kToEnd);
+  struct Case {
+    uint16_t unit;
+    uint32_t flags;
+    int32_t expected;
+  } cases[] = {
+      {'b', 0, 1},
+      {'b', 0x10, -1},     // the quoted one is skipped, the other differs in case
+      {'b', 0x11, 3},      // ignoring case finds the unquoted one
+      {0xC9, 0x1, 4},      // wide upper-casing covers Latin-1 letters
+      {'z', 0x2000, 6},    // not found: the unit count
+      {'"', 0x10, 0},      // a quote itself is found, not skipped
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(s.FindWideUnit(c.unit, 0, c.flags), c.expected) << c.unit << " flags " << c.flags;
+  const uint16_t set[] = {'x', 0xE9, 0};
+  EXPECT_EQ(s.FindFirstOfWide(set), 4);
+  EXPECT_EQ(s.FindFirstOfWide(set, 5), 5);
+  EXPECT_FALSE(s.IsAsciiWide());
+  EXPECT_TRUE(WideOf("plain").IsAsciiWide());
+
+  struct Order {
+    const char* a;
+    const char* b;
+    bool ignoreCase;
+    int sign;
+  } orders[] = {
+      {"abc", "abd", false, -1}, {"ab", "abc", false, -1}, {"abc", "ab", false, 1},
+      {"ABC", "abc", false, -1}, {"ABC", "abc", true, 0},  {"", "", false, 0},
+  };
+  for (const Order& o : orders) {
+    const int r = WideOf(o.a).CompareWide(WideOf(o.b), o.ignoreCase);
+    EXPECT_EQ((r > 0) - (r < 0), o.sign) << o.a << " vs " << o.b;
+  }
+  const uint16_t yDiaeresis[] = {0xFF}, capital[] = {0x178};
+  EXPECT_EQ(String(yDiaeresis, 1).CompareWide(String(capital, 1), true), 0);
+}
+
+TEST(String, ByteEditsAtTheEnds) {
+  struct Case {
+    const char* name;
+    const char* before;
+    bool (*edit)(String&);
+    const char* after;
+    bool result;
+  } cases[] = {
+      {"prefix absent", "abc", [](String& s) { return s.PrefixByteIfAbsent('\\'); }, "\\abc", true},
+      {"prefix present", "\\abc", [](String& s) { return s.PrefixByteIfAbsent('\\'); }, "\\abc", false},
+      {"first byte", "xab", [](String& s) { return s.RemoveFirstByte('x'); }, "ab", true},
+      {"first byte differs", "ab", [](String& s) { return s.RemoveFirstByte('x'); }, "ab", false},
+      {"last byte", "abx", [](String& s) { return s.RemoveLastByte('x'); }, "ab", true},
+      {"enclosing pair", "\"a\"", [](String& s) { return s.RemoveEnclosingByte('"'); }, "a", true},
+      {"one end only", "\"a", [](String& s) { return s.RemoveEnclosingByte('"'); }, "\"a", false},
+      {"lone quote", "\"", [](String& s) { return s.RemoveEnclosingByte('"'); }, "\"", false},
+      {"suffix ignoring case", "File.TXT", [](String& s) { return s.RemoveSuffix(".txt", true); }, "File", true},
+      {"empty suffix", "abc", [](String& s) { return s.RemoveSuffix(""); }, "abc", false},
+      {"enclose", "a b", [](String& s) { s.Enclose('"'); return true; }, "\"a b\"", true},
+      {"enclose empty", "", [](String& s) { s.Enclose('"'); return true; }, "\"\"", true},
+  };
+  for (const Case& c : cases) {
+    String s(c.before);
+    EXPECT_EQ(c.edit(s), c.result) << c.name;
+    EXPECT_EQ(Content(s), c.after) << c.name;
+    EXPECT_EQ(s.CheckIntegrity(), 0) << c.name;
+  }
+}
+
+TEST(String, TrimCountsAndCallerSets) {
+  struct Case {
+    const char* before;
+    int32_t (*trim)(String&);
+    const char* after;
+    int32_t removed;
+  } cases[] = {
+      {" \t a b \r\n", [](String& s) { return s.Trim(); }, "a b", 6},
+      {" \t a b \r\n", [](String& s) { return s.TrimLeading(); }, "a b \r\n", 3},
+      {" \t a b \r\n", [](String& s) { return s.TrimTrailing(); }, " \t a b", 3},
+      {"--a--", [](String& s) { return s.Trim("-"); }, "a", 4},
+      {"\v a", [](String& s) { return s.Trim(); }, "\v a", 0},  // VT is not white space
+      {"   ", [](String& s) { return s.Trim(); }, "", 3},
+      {" \" q \" ", [](String& s) { return s.TrimAndUnquote(); }, "q", 6},
+  };
+  for (const Case& c : cases) {
+    String s(c.before);
+    EXPECT_EQ(c.trim(s), c.removed) << c.before;
+    EXPECT_EQ(Content(s), c.after) << c.before;
+  }
+  String blank("   ");
+  blank.Trim();
+  EXPECT_EQ(blank.Data(), nullptr);  // an empty result has no block
+}
+
+TEST(String, ReverseAndSetSearches) {
+  const String s("a\"b;\"c;d");
+  EXPECT_EQ(s.FindByteReverse(';'), 6);
+  EXPECT_EQ(s.FindByteReverse(';', 5), 3);
+  EXPECT_EQ(s.FindByteReverse(';', 5, 0x10), -1);  // the one left of 5 is quoted
+  EXPECT_EQ(s.FindByteReverse('A', kToEnd, 0x1), 0);
+  EXPECT_EQ(s.FindByteReverse('a', -1), -1);
+  EXPECT_EQ(String().FindByteReverse('a'), -1);
+  EXPECT_EQ(s.FindFirstOf(";c"), 3);
+  EXPECT_EQ(s.FindFirstOf(";c", 4), 5);
+  EXPECT_EQ(s.FindFirstNotOf("a\""), 2);
+  EXPECT_EQ(String("aaa").FindFirstNotOf("a"), -1);
+  EXPECT_EQ(s.CountByte(';'), 2);
+  EXPECT_TRUE(s.BeginsWith("A\"", true));
+  EXPECT_FALSE(s.BeginsWith("A\""));
+  EXPECT_TRUE(s.EndsWith(";D", true));
+  EXPECT_FALSE(String("ab").EndsWith("xab"));
+  EXPECT_EQ(String("a\"\r\n\"\nb").FindLineEnd(0, 0x10), 6);  // the quoted line end is skipped
+}
+
+TEST(String, LengthVariantsAndExtend) {
+  String s("abc");
+  char* tail = s.Extend(2);
+  ASSERT_NE(tail, nullptr);
+  tail[0] = 'd';
+  tail[1] = 'e';
+  EXPECT_EQ(Content(s), "abcde");
+  EXPECT_EQ(s.CheckIntegrity(), 0);
+  s.SetLengthExact(4);
+  EXPECT_EQ(s.Allocated(), 6);
+  EXPECT_EQ(Content(s), "abcd");
+  s.GrowForInsertion(100, 48);
+  EXPECT_EQ(s.Allocated(), 148);
+  s.GrowForInsertion(10, 48);  // shorter: only the terminator moves
+  EXPECT_EQ(s.Allocated(), 148);
+  EXPECT_EQ(s.Length(), 10);
+  EXPECT_EQ(s.CheckIntegrity(), 0);
+  s.TruncateAt(2);
+  EXPECT_EQ(Content(s), "ab");
+  s.TruncateAt(7);  // past the end: nothing to cut
+  EXPECT_EQ(Content(s), "ab");
+  s.Fill('z');
+  EXPECT_EQ(Content(s), "zz");
+  EXPECT_EQ(s.RemoveLast(-1), 0);
+  EXPECT_EQ(s.RemoveLast(9), 2);
+  EXPECT_EQ(s.Data(), nullptr);
+}
+
 std::jmp_buf g_fatalJump;
 void JumpOut(int) { std::longjmp(g_fatalJump, 1); }
 std::string g_lastFatal;
@@ -203,6 +370,21 @@ TEST(String, IntegrityCodesAndDamagedText) {
   StringTestAccess::Damage(s, 4, 6);
   EXPECT_EQ(g_lastFatal, "Damaged String (6):\r\nused length=2\r\nallocated length=" +
                              std::to_string(StringTestAccess::Allocated(String("abcd"))));
+}
+
+TEST(String, CheckedPointerOutOfRangeIsAnInternalError) {
+  String s("ab");
+  EXPECT_EQ(*s.CheckedAt(1), 'b');
+  for (int32_t pos : {-1, 2}) {
+    g_lastFatal.clear();
+    SetFatalExitForTesting(JumpOut);
+    SetFatalDisplay(RecordFatal);
+    if (setjmp(g_fatalJump) == 0) s.CheckedAt(pos);
+    ResetFatalGuardForTesting();
+    SetFatalDisplay(nullptr);
+    SetFatalExitForTesting(nullptr);
+    EXPECT_EQ(g_lastFatal.rfind("Internal Fatal Error\r\nModule: lk_core\r\nLine: ", 0), 0u) << pos;
+  }
 }
 
 }  // namespace
