@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The main job: set-up, build, then run the engine under Wine (win64 prefix,
-# Xvfb display) with "/a /x" and print the message box it shows, via the UI
-# driver, with a screenshot in build/screenshots/, before pressing OK.
+# The main job: set-up, build, then build the example product (examples/hello)
+# into an installer with brisolt-build, install it silently ("setup.exe /a")
+# in a fresh Wine prefix (win64, Xvfb display), and show what it installed:
+# the files with their sizes, attributes and time stamps, and Install.LOG.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BRISOLT_BUILD_DIR:-$root/build}
@@ -16,16 +17,22 @@ export BRISOLT_LIB=$root/tests/wine/lib.sh
 "$root/tests/wine/setup.sh"
 trap '"$root/tests/wine/cleanup.sh" >/dev/null' EXIT
 
-"$root/tests/wine/with-prefix.sh" win64 -- bash -c '
+setup=$build/examples/hello-setup.exe
+mkdir -p "$build/examples"
+"$build/bin/brisolt-build" build "$root/examples/hello/brisolt.toml" --engine "$build/bin/brisolt-engine.exe" -o "$setup"
+"$build/bin/brisolt-build" inspect "$setup"
+
+MAIN_JOB_SETUP=$setup "$root/tests/wine/with-prefix.sh" win64 -- bash -c '
   . "$BRISOLT_LIB"
   set -e
-  start_engine /a /x
-  uidriver wait --class "#32770" --timeout 30 --dump
-  screenshot usage-box
-  echo "--- message text:"
-  uidriver wait --class "#32770" --raw-text-of 65535
-  echo
-  box_press "" 1
-  wait_exit "$BG_PID"
-  echo "--- engine exit code: $EXIT_CODE"
+  echo "--- wine setup.exe /a"
+  BRISOLT_ENGINE=$MAIN_JOB_SETUP start_engine /a
+  wait_exit "$BG_PID" 120
+  echo "--- installer exit code: $EXIT_CODE (1 after every installation that reaches its end)"
+  dir="C:\\Program Files (x86)\\Hello Brisolt"
+  echo "--- installed files of $dir (path, size, attributes, last write UTC):"
+  filelist "$dir" | tr -d "\r"
+  echo "--- $dir\\Uninstall\\Install.LOG:"
+  tr -d "\r" <"$(unix_path "$dir\\Uninstall\\Install.LOG")"
+  screenshot after-install
 '
