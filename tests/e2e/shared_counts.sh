@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# SharedDLLs counts: each shared item counts once per installation, even
+# when the archive holds it twice, whatever its marker, and even when the
+# file itself is left alone (a COM server with overwrite "never"). Without
+# the SharedDLLs key the run reports that it could not count.
+. "$BRISOLT_LIB"
+. "$BRISOLT_SOURCE_DIR/tests/e2e/lib/install.bash"
+require_installer
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fixture=$BRISOLT_SOURCE_DIR/tests/e2e/fixtures/shared_counts
+target=$(drive_c)/SharedCountTest
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\SharedDLLs'
+build_setup "$fixture/brisolt.toml" "$work/setup.exe"
+
+# --- without the key ------------------------------------------------------------
+wine reg delete "$key" /f /reg:32 >/dev/null 2>&1
+wine reg delete "$key" /f >/dev/null 2>&1
+run_setup_auto "$work/setup.exe"
+assert_eq 1 "$EXIT_CODE" "exit code without the key"
+assert_contains "$(failure_lines "$(install_log "$target")")" \
+  "Registry error: unable to increment shared file reference counts." "the missing key is reported"
+assert_success "the key is not created" bash -c "! wine '$BRISOLT_WIN_BIN_DIR/regcheck.exe' exists '$key'"
+rm -rf "$target"
+
+# --- two installations ------------------------------------------------------------
+make_shared_dlls_key
+values=('C:\SharedCountTest\lib\lib.dll' 'C:\SharedCountTest\lib\keep.dll' 'C:\SharedCountTest\sys\com.dll'
+  'C:\SharedCountTest\sys\types.tlb' 'C:\SharedCountTest\sys\sys.dll')
+for run in 1 2; do
+  run_setup_auto "$work/setup.exe"
+  assert_eq 1 "$EXIT_CODE" "exit code of installation $run"
+  for name in "${values[@]}"; do
+    assert_eq "$(printf 'REG_DWORD\t0x%08X' "$run")" "$(regcheck get "$key" "$name")" "count of $name after installation $run"
+  done
+  assert_eq 3 "$(regcheck values "$key" | grep -c 'SharedCountTest\\\\sys\\\\')" "no value carries a marker (run $run)"
+done
+assert_success "the COM server left alone is not written" test ! -e "$target/sys/com.dll"
+e2e_finish
