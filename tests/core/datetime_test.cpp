@@ -95,6 +95,15 @@ TEST_F(DateTimeTest, DayNumbersWeekdaysAndValidity) {
   EXPECT_EQ(back.Day(), 1);
   EXPECT_EQ(back.Year(), 2000);
   EXPECT_EQ(back.Weekday(), 7);
+  back.SetTime(6, 40, 30);
+  back.SetDayNumber(0);  // clears the date, keeps the time
+  EXPECT_EQ(back.DayNumber(), 0);
+  EXPECT_EQ(back.Month(), 0);
+  EXPECT_EQ(back.Day(), 0);
+  EXPECT_EQ(back.Year(), 0);
+  EXPECT_EQ(back.Weekday(), 0);
+  EXPECT_FALSE(back.IsDateValid());
+  EXPECT_TRUE(back.IsTimeValid());
 
   EXPECT_FALSE(At(2, 29, 1900).IsDateValid());
   EXPECT_TRUE(At(2, 29, 1500).IsDateValid());
@@ -228,6 +237,8 @@ TEST_F(DateTimeTest, LocalOffsetFollowsTransitionRules) {
       {&europe, At(10, 30, 2016, 2, 59, 0), 120},  {&europe, At(10, 30, 2016, 3, 0, 0), 60},
       {&sydney, At(1, 15, 2016), 660},             {&sydney, At(6, 15, 2016), 600},
       {&eastern, DateTime(), 0},
+      // Without a time the day counts at noon: after both changes of the day.
+      {&eastern, At(3, 13, 2016), -240},           {&europe, At(10, 30, 2016), 60},
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.when.LocalOffsetWith(*c.rules), c.offset) << Content(c.when.Format("m/d/yy HH:ii"));
