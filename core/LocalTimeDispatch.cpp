@@ -1,3 +1,6 @@
+// The lk:: clock and zone functions: the test replacements when set, else
+// the platform answers (core/win/LocalTime.cpp, core/posix/LocalTime.cpp).
+// A separate name from those files keeps the object names distinct.
 #include "core/LocalTime.h"
 
 namespace lk {
