@@ -61,14 +61,21 @@ void WaitForProcess(HANDLE process, bool pumpMessages) {
 }  // namespace
 
 String ProgramOfCommandLine(const String& commandLine) {
-  String line = commandLine;
+  // The "|" of a marked Unicode line comes before any quote; the program
+  // keeps it, being UTF-8 too.
+  const bool marked = IsMarkedText(commandLine);
+  String line = marked ? String(commandLine.c_str() + 1, commandLine.Length() - 1) : commandLine;
   line.TrimLeading();
+  String program;
   if (line.BeginsWith('"')) {
     const int32_t close = line.FindByte('"', 1);
-    return close < 0 ? String(line.c_str() + 1, line.Length() - 1) : String(line.c_str() + 1, close - 1);
+    program = close < 0 ? String(line.c_str() + 1, line.Length() - 1) : String(line.c_str() + 1, close - 1);
+  } else {
+    const int32_t space = line.FindFirstOf(" \t");
+    program = space < 0 ? line : String(line.c_str(), space);
   }
-  const int32_t space = line.FindFirstOf(" \t");
-  return space < 0 ? line : String(line.c_str(), space);
+  if (marked && !program.IsEmpty()) program.Insert(0, "|", 1);
+  return program;
 }
 
 uint32_t RunProcess(const String& commandLine, uint32_t flags, const String& workingFolder) {

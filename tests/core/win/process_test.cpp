@@ -69,6 +69,8 @@ TEST(ProcessTest, WorkingFolders) {
   EXPECT_EQ(RunProcess(probe, hiddenWait, String(system)), 3u);
   EXPECT_EQ(RunProcess(probe, hiddenWait | kRunInProgramFolder), 3u);
   EXPECT_EQ(RunProcess(unquoted, hiddenWait | kRunInProgramFolder), 3u);
+  // The program's folder is found behind the marker of a Unicode line too.
+  EXPECT_EQ(RunProcess(String("|") + probe, hiddenWait | kRunInProgramFolder), 3u);
   // A given folder wins over the program's.
   EXPECT_EQ(RunProcess(probe, hiddenWait | kRunInProgramFolder, String(temp)), 4u);
   ASSERT_TRUE(SetCurrentFolder(String(saved)));
@@ -86,6 +88,10 @@ TEST(ProcessTest, ProgramOfCommandLine) {
       {"\"unterminated", "unterminated"},
       {"single", "single"},
       {"", ""},
+      // Marked Unicode lines keep the marker on the program, not on a quote.
+      {"|\"C:\\\xC3\xA9 x\\y.exe\" /a", "|C:\\\xC3\xA9 x\\y.exe"},
+      {"|C:\\y.exe /a", "|C:\\y.exe"},
+      {"|", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
