@@ -63,6 +63,9 @@ void ApplyConfigDefaults(SetupConfig& config, const DefaultFolders& folders) {
 
   if (config.UninstallKey.IsEmpty()) config.UninstallKey = config.DisplayName;
   config.MonoColor = config.TopColor == config.BottomColor;
+  // The banner is painted as it is, unlike messages, which are replaced at
+  // each lookup; "<product>" must already name the final DisplayName.
+  if (folders.Macros != nullptr) ReplaceMessageMacros(config.BannerText, *folders.Macros);
 }
 
 }  // namespace sea

@@ -6,6 +6,7 @@
 #include "core/win/SystemFolders.h"
 #include "installer/ConfigDefaults.h"
 #include "installer/ConfigRows.h"
+#include "installer/MessageTable.h"
 #include "installer/OptionBits.h"
 #include "installer/win/Payload.h"
 
@@ -69,9 +70,9 @@ void ReadConfiguration(Payload& payload, VariableProvider* variables) {
   folders.ProgramFiles = lk::win::ProgramFilesFolder();
   folders.OsName = lk::win::OsDescriptionText();
   folders.Variables = variables;
+  folders.Macros = Messages().MacroSource();
   ApplyConfigDefaults(config, folders);
 
-  // The banner's macros are expanded by the message table once it is loaded.
   payload.VerifyImage(config.Flag(kVerifyChecksums), config.Flag2(kUninstallerWithoutPayload));
 }
 

@@ -91,5 +91,48 @@ TEST(ConfigDefaults, SharedPathUnderACommonFolderWithAnUninstaller) {
   }
 }
 
+// Macro values taken from the configuration at the moment of the lookup, as
+// the engine's source does.
+class ConfigMacros : public MessageMacroSource {
+ public:
+  explicit ConfigMacros(const SetupConfig& config) : config_(config) {}
+  lk::String ProductName() const override { return config_.DisplayName; }
+  lk::String Description() const override { return config_.Description; }
+  lk::String OsName() const override { return lk::String("Windows 7"); }
+
+ private:
+  const SetupConfig& config_;
+};
+
+TEST(ConfigDefaults, BannerMacrosSeeTheFinalNames) {
+  const struct {
+    const char* Banner;
+    const char* CommandLineName;
+    const char* Expected;
+  } cases[] = {
+      {"<product> on <os>", "", "Prod on Windows 7"},
+      {"<product> and <product>", "Other", "Other and Other"},
+      // An empty description falls back to the product name first.
+      {"<description>", "", "Prod"},
+      {"no macros", "", "no macros"},
+  };
+  for (const auto& c : cases) {
+    SetupConfig config;
+    config.ProductName = "Prod";
+    config.DisplayName = c.CommandLineName;
+    config.BannerText = c.Banner;
+    const ConfigMacros macros(config);
+    DefaultFolders folders = Folders();
+    folders.Macros = &macros;
+    ApplyConfigDefaults(config, folders);
+    EXPECT_TRUE(config.BannerText == c.Expected) << c.Banner << " -> " << config.BannerText.c_str();
+  }
+  // Without a macro source the banner stays as stored.
+  SetupConfig config;
+  config.BannerText = "<product>";
+  ApplyConfigDefaults(config, Folders());
+  EXPECT_TRUE(config.BannerText == "<product>");
+}
+
 }  // namespace
 }  // namespace sea
