@@ -33,10 +33,15 @@ void Fatal(const char* text) {
   g_inFatal = true;
   while (g_handlerCount > 0) {
     FatalHandler h = g_handlers[--g_handlerCount];
+#if __cpp_exceptions
     try {
       h(text);
     } catch (...) {
     }
+#else
+    // The engine is built without exceptions: a handler cannot throw there.
+    h(text);
+#endif
   }
   if (g_display) g_display(text);
 #ifndef BRISOLT_WINDOWS

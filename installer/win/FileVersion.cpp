@@ -44,8 +44,11 @@ lk::String FileVersionText(const lk::String& path) {
         if (api.query(block.data(), L"\\VarFileInfo\\Translation", &translation, &length) && translation &&
             length >= 4) {
           const WORD* pair = static_cast<const WORD*>(translation);
-          wchar_t name[64];
-          std::swprintf(name, 64, L"\\StringFileInfo\\%04x%04x\\FileVersion", pair[0], pair[1]);
+          // Language and code page as eight lower-case hex digits, written
+          // by hand: a wide printf alone would add about 11 KB to the engine.
+          wchar_t name[] = L"\\StringFileInfo\\00000000\\FileVersion";
+          const uint32_t id = (static_cast<uint32_t>(pair[0]) << 16) | pair[1];
+          for (int i = 0; i < 8; ++i) name[16 + i] = L"0123456789abcdef"[(id >> (28 - 4 * i)) & 0xF];
           void* text = nullptr;
           UINT units = 0;
           if (api.query(block.data(), name, &text, &units) && text && units > 0) {
