@@ -31,11 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
 
-  // What the decoder produced, the compressor must reproduce exactly.
+  // What the decoder produced, the compressor must pack into a block that
+  // decodes back to the same bytes.
   if (declared <= (1 << 20)) {
     for (int level : {lk::compress::kLevelDefault, lk::compress::kLevelMax}) {
       std::vector<uint8_t> block;
       if (!lk::compress::CompressBlock(out.Data(), declared, level, block)) std::abort();
+      if (block.size() > 0x7FFFFFFF) std::abort();
+      lk::String again;
+      if (!lk::DecompressBlock(block.data(), static_cast<int32_t>(block.size()), again)) std::abort();
+      if (!again.Equals(out)) std::abort();
     }
   }
   return 0;

@@ -44,6 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)t.Format(format);
   (void)t.FormatDate(format);
 
+  // A full date and time written in a numeric form reads back unchanged
+  // (years of 100 or less would be windowed, so they are left out).
+  if (t.IsDateValid() && t.IsTimeValid() && t.Year() > 100 && t.Year() < 10000) {
+    lk::DateTime back;
+    if (!back.Parse(t.Format("m/d/yy H:ii:ss").c_str(), false)) __builtin_trap();
+    if (back.DayNumber() != t.DayNumber() || back.Hour() != t.Hour() || back.Minute() != t.Minute() ||
+        back.Second() != t.Second())
+      __builtin_trap();
+  }
+
   lk::DateTime arithmetic;
   arithmetic.SetDayNumber(static_cast<int32_t>(number));
   (void)arithmetic.FormatDate("m/d/yy DD YY Y W M Q");
