@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/String.h"
+#include "installer/MessageTable.h"
 #include "installer/SetupConfig.h"
 
 namespace sea {
@@ -65,8 +66,7 @@ constexpr int32_t kMaxPageTexts = 20;
 constexpr int32_t kMaxConfigRecords = 1000;
 constexpr int32_t kMaxDeletions = 1001;
 constexpr int32_t kMaxCloseRecords = 1000;
-constexpr int32_t kMaxLanguages = 200;
-constexpr int32_t kMaxMessages = 10000;
+// kMaxLanguages and kMaxMessages: the message table's limits (MessageTable.h).
 
 /// Reading cursor over the decoded block. A read past the end delivers zero
 /// bytes for the missing part, so a short block decodes to zeros.
