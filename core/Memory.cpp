@@ -107,6 +107,19 @@ void* SoftRealloc(void* block, size_t size) {
   return nullptr;
 }
 
+void FailAllocation(size_t size) {
+  g_lastRequest = size;
+  for (int attempt = 0; attempt < kAllocationAttempts; ++attempt) {
+    std::new_handler handler = std::get_new_handler();
+    if (!handler) break;
+    // Released memory cannot help a request beyond the limit; the library's
+    // handler ends the program once nothing more is released.
+    handler();
+  }
+  ClearLowMemoryHandlers();
+  throw std::bad_alloc();
+}
+
 void* HardRealloc(void* block, size_t size) {
   g_lastRequest = size;
   for (int attempt = 0; attempt < kAllocationAttempts; ++attempt) {

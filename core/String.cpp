@@ -190,6 +190,7 @@ void String::Adopt(void* block, int32_t length) {
     std::free(block);
     return;
   }
+  if (length > kMaxStringLength) FailAllocation(static_cast<size_t>(length) + 2);
   char* d = static_cast<char*>(HardRealloc(block, static_cast<size_t>(length) + 2));
   d[length] = d[length + 1] = 0;
   data_ = d;
@@ -218,6 +219,10 @@ char* String::SetLengthWithSlack(int32_t length, bool fatal, bool insertionSlack
     return nullptr;
   }
   if (length == used_ && data_) return data_;
+  if (length > kMaxStringLength) {
+    if (!fatal) return nullptr;
+    FailAllocation(static_cast<size_t>(length) + 2);
+  }
   if (data_ == nullptr || allocated_ - 2 < length || length < allocated_ - 1024) {
     int32_t size = length + (insertionSlack ? SlackB(length) : SlackA(length));
     if (size < length + 2) size = length + 2;
@@ -240,6 +245,7 @@ char* String::SetLengthExact(int32_t length) {
     Clear();
     return nullptr;
   }
+  if (length > kMaxStringLength) FailAllocation(static_cast<size_t>(length) + 2);
   if (allocated_ != length + 2) {
     data_ = static_cast<char*>(HardRealloc(data_, static_cast<size_t>(length) + 2));
     allocated_ = length + 2;
@@ -254,6 +260,8 @@ char* String::GrowForInsertion(int32_t length, int32_t slack) {
     Clear();
     return nullptr;
   }
+  if (length > kMaxStringLength) FailAllocation(static_cast<size_t>(length) + 2);
+  if (slack > 4096) slack = 4096;  // the room kMaxStringLength leaves
   if (data_ == nullptr || allocated_ - 2 < length) {
     int32_t size = length + (slack > 2 ? slack : 2);
     data_ = static_cast<char*>(HardRealloc(data_, static_cast<size_t>(size)));
@@ -267,6 +275,7 @@ char* String::GrowForInsertion(int32_t length, int32_t slack) {
 char* String::Extend(int32_t n) {
   int32_t old = used_;
   if (n <= 0) return data_ ? data_ + old : nullptr;
+  if (static_cast<int64_t>(old) + n > kMaxStringLength) FailAllocation(static_cast<size_t>(old) + n);
   SetLength(old + n);
   return data_ + old;
 }
@@ -362,6 +371,9 @@ bool String::ReplaceImpl(int32_t pos, int32_t count, const void* source, int32_t
     if (sourceLength <= 0) return false;
     count = 0;
   }
+  // A result beyond the longest String fails like any bad argument, before
+  // the length arithmetic could overflow.
+  if (static_cast<int64_t>(used_) - count + sourceLength > kMaxStringLength) return false;
   if (inside) {
     // Copy first: moving the tail could overwrite the source bytes.
     String copy(data_ + sourceOffset, sourceLength);
@@ -456,14 +468,15 @@ bool String::AppendLine(const String& text) {
 
 void String::AppendList(const char* first, ...) {
   if (!first) return;
-  int32_t total = 0;
+  int64_t total = 0;
   va_list args;
   va_start(args, first);
-  for (const char* t = first; t; t = va_arg(args, const char*)) total += static_cast<int32_t>(std::strlen(t));
+  for (const char* t = first; t; t = va_arg(args, const char*)) total += static_cast<int64_t>(std::strlen(t));
   va_end(args);
   if (total == 0) return;
+  if (used_ + total > kMaxStringLength) FailAllocation(static_cast<size_t>(used_ + total));
   int32_t at = used_;
-  GrowForInsertion(used_ + total, 1024);
+  GrowForInsertion(static_cast<int32_t>(used_ + total), 1024);
   va_start(args, first);
   for (const char* t = first; t; t = va_arg(args, const char*)) {
     size_t n = std::strlen(t);
@@ -653,6 +666,7 @@ int32_t String::ToLower() {
 String String::Widened() const {
   String w;
   if (used_ == 0) return w;
+  if (used_ > kMaxStringLength / 2) FailAllocation(static_cast<size_t>(used_) * 2);
   char* d = w.SetLength(used_ * 2);
   for (int32_t i = 0; i < used_; ++i) {
     d[2 * i] = data_[i];

@@ -23,6 +23,9 @@ class String;
 
 /// Length/count meaning "up to the terminator" or "to the end".
 constexpr int32_t kToEnd = 0x7FFFFFFF;
+/// The longest content a String holds: the block (content, slack and the two
+/// zero bytes) has to stay within the signed 32-bit allocated length.
+constexpr int32_t kMaxStringLength = 0x7FFFFFFF - 4096;
 
 /// Character classes, independent of the locale.
 bool IsWhiteSpace(unsigned c);  ///< TAB, LF, CR and SPACE only
@@ -81,6 +84,10 @@ void* SoftRealloc(void* block, size_t size);
 /// Hard allocation: retries through the new-handler; never returns null
 /// (with the library's new-handler installed the process ends instead).
 void* HardRealloc(void* block, size_t size);
+/// The end of a hard allocation that cannot be met at all (a String longer
+/// than kMaxStringLength): the new-handler as for a failed HardRealloc, then
+/// std::bad_alloc.
+[[noreturn]] void FailAllocation(size_t size);
 
 /// Slack tables for growth (n = the new used length).
 int32_t SlackA(int32_t n);

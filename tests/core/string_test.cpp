@@ -372,6 +372,24 @@ TEST(String, IntegrityCodesAndDamagedText) {
                              std::to_string(StringTestAccess::Allocated(String("abcd"))));
 }
 
+TEST(String, ResultsBeyondTheLongestStringFailUnchanged) {
+  // The lengths are never read: the call fails on the arithmetic first.
+  const char small[] = "xy";
+  String s("abc");
+  const char* block = s.Data();
+  EXPECT_FALSE(s.Append(small, kMaxStringLength));
+  EXPECT_FALSE(s.Insert(1, small, kMaxStringLength - 1));
+  EXPECT_FALSE(s.Replace(0, 1, small, kMaxStringLength - 1));
+  EXPECT_FALSE(s.Replace(3, 0, small, 0x7FFFFFF0));
+  EXPECT_EQ(s.TrySetLength(kMaxStringLength + 1), nullptr);
+  EXPECT_EQ(Content(s), "abc");
+  EXPECT_EQ(s.Data(), block);
+  EXPECT_EQ(s.CheckIntegrity(), 0);
+  // Replacing all of it by a result of the same length is still allowed.
+  EXPECT_TRUE(s.Replace(0, 3, small, 2));
+  EXPECT_EQ(Content(s), "xy");
+}
+
 TEST(String, CheckedPointerOutOfRangeIsAnInternalError) {
   String s("ab");
   EXPECT_EQ(*s.CheckedAt(1), 'b');
