@@ -15,9 +15,13 @@ unsigned HexValue(unsigned c) {
   return c - 'A' + 10;
 }
 
-// Exponents beyond this overflow or underflow a double anyway; the clip
-// keeps digit runs of any length cheap.
-constexpr int32_t kExponentLimit = 400;
+// Decimal exponents beyond this overflow or underflow a double anyway. The
+// clip is applied once, to the final exponent: clipping along the way would
+// lose the digits that long runs of zeros or of dropped digits stand for.
+constexpr int64_t kExponentLimit = 400;
+// The written exponent stops growing here; with the at most 2^31 digits of
+// a text the sum stays far inside 64 bits.
+constexpr int64_t kWrittenExponentCap = INT64_C(1000000000000);
 
 }  // namespace
 
@@ -83,14 +87,14 @@ double ParseDouble(const char* text, int32_t length, int32_t* consumed) {
   // only scale the value.
   uint64_t mantissa = 0;
   int32_t kept = 0;
-  int32_t scale = 0;
+  int64_t scale = 0;
   bool digits = false;
   for (; i < length && IsDigit(p[i]); ++i) {
     digits = true;
     if (kept < 19) {
       mantissa = mantissa * 10 + (p[i] - '0');
       if (mantissa) ++kept;
-    } else if (scale < kExponentLimit) {
+    } else {
       ++scale;
     }
   }
@@ -102,7 +106,7 @@ double ParseDouble(const char* text, int32_t length, int32_t* consumed) {
       if (kept < 19) {
         mantissa = mantissa * 10 + (p[j] - '0');
         if (mantissa) ++kept;
-        if (scale > -kExponentLimit) --scale;
+        --scale;
       }
     }
     if (digits || fraction) {
@@ -119,9 +123,9 @@ double ParseDouble(const char* text, int32_t length, int32_t* consumed) {
       ++j;
     }
     if (j < length && IsDigit(p[j])) {
-      int32_t exponent = 0;
+      int64_t exponent = 0;
       for (; j < length && IsDigit(p[j]); ++j)
-        if (exponent < 10 * kExponentLimit) exponent = exponent * 10 + (p[j] - '0');
+        if (exponent < kWrittenExponentCap) exponent = exponent * 10 + (p[j] - '0');
       scale += negativeExponent ? -exponent : exponent;
       i = j;
     }
@@ -133,7 +137,8 @@ double ParseDouble(const char* text, int32_t length, int32_t* consumed) {
     if (scale < -2 * kExponentLimit) scale = -2 * kExponentLimit;
     // Dividing by an exact power keeps short fractions such as 0.1 exact
     // to the last bit.
-    value = scale > 0 ? value * std::pow(10.0, scale) : value / std::pow(10.0, -scale);
+    const double power = std::pow(10.0, static_cast<double>(scale > 0 ? scale : -scale));
+    value = scale > 0 ? value * power : value / power;
   }
   return negative ? -value : value;
 }

@@ -73,6 +73,25 @@ TEST(NumberParse, FloatingValues) {
     EXPECT_EQ(ParseDouble(c.text, static_cast<int32_t>(std::strlen(c.text)), &consumed), c.value) << c.text;
     EXPECT_EQ(consumed, c.consumed) << c.text;
   }
+  // Long runs of leading zeros or of digits beyond the kept ones still count
+  // in full against the exponent.
+  const struct {
+    std::string text;
+    double value;
+  } longRuns[] = {
+      {"0." + std::string(400, '0') + "5e401", 5.0},
+      {"0." + std::string(1000, '0') + "25e1001", 2.5},
+      {std::string(500, '9') + "e-500", 1.0},
+      {"1" + std::string(600, '0') + "e-600", 1.0},
+      {"0." + std::string(1000, '0') + "1", 0.0},
+      {std::string(500, '9'), HUGE_VAL},
+  };
+  for (const auto& c : longRuns) {
+    int32_t consumed = -1;
+    EXPECT_EQ(ParseDouble(c.text.c_str(), static_cast<int32_t>(c.text.size()), &consumed), c.value)
+        << c.text.size() << " bytes";
+    EXPECT_EQ(consumed, static_cast<int32_t>(c.text.size()));
+  }
   EXPECT_EQ(NumberAnywhere("size: -2.5e3 KB"), -2500.0);
   EXPECT_EQ(NumberAnywhere("none"), 0.0);
   EXPECT_EQ(NumberAnywhere("1 and 2", 1), 2.0);
