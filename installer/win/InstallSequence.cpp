@@ -15,6 +15,7 @@
 #include "installer/InstallRun.h"
 #include "installer/MessageTable.h"
 #include "installer/OptionBits.h"
+#include "installer/SequenceRules.h"
 #include "installer/SetupConfig.h"
 #include "installer/UninstallRecords.h"
 #include "installer/Variables.h"
@@ -160,8 +161,14 @@ void CommitRestorePoint(const SetupConfig& config) {
 }
 
 bool DecideRestart(const SetupConfig& config) {
-  if (!config.Flag(kRebootRequired)) return false;
-  if (config.AutomaticMode && !config.Flag(kAskBeforeRestart)) return true;
+  switch (DecideRestartAction(config.Flag(kRebootRequired), config.AutomaticMode, config.Flag(kAskBeforeRestart))) {
+    case RestartAction::kNone:
+      return false;
+    case RestartAction::kRestartNow:
+      return true;
+    case RestartAction::kAsk:
+      break;
+  }
   return AskYesNo(Message(kMessageRestartQuestion), Message(kMessageRestartCaption).c_str());
 }
 
@@ -186,7 +193,7 @@ void RestoreRedirection(const SetupConfig& config) {
 }
 
 void LaunchOnExit(const SetupConfig& config) {
-  if (config.RunAfter.IsEmpty() || !FailureSummary().IsEmpty()) return;
+  if (!ShouldLaunchOnExit(config.RunAfter, FailureSummary(), State().RestartChosen)) return;
   if (lk::win::RunProcess(config.RunAfter, lk::win::kRunInProgramFolder) != lk::win::kRunNotStarted) return;
   const lk::String error = lk::win::LastErrorText();
   AppendToInstallLogFile(lk::String("Failed to launch command: ") + config.RunAfter + "\r\n" + error + "\r\n");
