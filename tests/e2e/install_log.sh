@@ -87,4 +87,18 @@ fi
 assert_eq "payload" "$(tr -d '\r' <"$(unix_path "$program_files\\Log failing\\tool.txt")")" \
   "the other file of the failing run was installed"
 
+# --- restore point and folder rights write their lines ---------------------------------
+make_setup rights $'always_log = true\nrestore_point = true\ngrant_folder_rights = true' ""
+install rights
+log=$(cat "$(log_of rights)" 2>/dev/null)
+assert_contains "$log" "Granting rights to directory \"$program_files\\Log rights\"...OK"$'\r\n' \
+  "the folder rights grant is logged"
+if [[ "$log" == *$'Creating restore point...FAILED\r\n'* ]]; then
+  # A restore point that was not made is not committed either.
+  [[ "$log" == *"Failed to commit restore point."* ]] && _e2e_fail "no commit after a failed restore point"
+  assert_contains "$log" "Creating restore point...FAILED" "the failed restore point is logged"
+else
+  assert_contains "$log" $'Creating restore point...OK\r\n' "the restore point is logged"
+fi
+
 e2e_finish
