@@ -129,6 +129,10 @@ TEST(Messages, EnglishTableCoversEveryNumberWithItsFormatFields) {
     EXPECT_FALSE(english.Messages[use.Number].empty());
     EXPECT_EQ(FormatFields(english.Messages[use.Number]), use.Fields);
   }
+  // Messages 63 and 64 are licence and readme pages of their own: a default
+  // text would add a page to every installer.
+  EXPECT_EQ(english.Messages[63], "");
+  EXPECT_EQ(english.Messages[64], "");
 }
 
 TEST(Messages, LanguageFileErrorsHaveLines) {
