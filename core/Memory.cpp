@@ -38,6 +38,18 @@ __attribute__((noinline, no_sanitize("address"))) void CopyStackWords(uint32_t* 
 
 constexpr int kStackWords = 80;
 
+// The end of an allocation that nothing could satisfy. Built with exceptions
+// (native code, the tests) it throws std::bad_alloc. The engine is built
+// without them and ends in the fatal exit instead; there the library's
+// new-handler, installed at start-up, has already ended the process.
+[[noreturn]] void ThrowBadAlloc() {
+#if __cpp_exceptions
+  throw std::bad_alloc();
+#else
+  InternalFatal(kModuleCore, __LINE__);
+#endif
+}
+
 // Runs when an allocation fails. The heap is exhausted at this point, so the
 // report is built in static storage: allocating for it would fail again and
 // re-enter this handler until the stack overflows.
@@ -86,10 +98,14 @@ bool RunLowMemoryHandlers() {
   ++g_handlerRuns;
   bool released = false;
   for (LowMemoryHandler* h : Handlers()) {
+#if __cpp_exceptions
     try {
       if (h->ReleaseMemory()) released = true;
     } catch (...) {
     }
+#else
+    if (h->ReleaseMemory()) released = true;
+#endif
   }
   return released;
 }
@@ -117,7 +133,7 @@ void FailAllocation(size_t size) {
     handler();
   }
   ClearLowMemoryHandlers();
-  throw std::bad_alloc();
+  ThrowBadAlloc();
 }
 
 void* HardRealloc(void* block, size_t size) {
@@ -131,7 +147,7 @@ void* HardRealloc(void* block, size_t size) {
   }
   ClearLowMemoryHandlers();
   if (std::new_handler handler = std::get_new_handler()) handler();
-  throw std::bad_alloc();
+  ThrowBadAlloc();
 }
 
 }  // namespace lk
