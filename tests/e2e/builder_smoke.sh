@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Builds the hello example with the real engine, checks it natively with
 # `brisolt-build inspect`, then starts it under Wine in automatic mode: the
-# engine must accept the payload (no corrupt-installer or missing-payload
-# message) and end with an exit code.
+# engine must accept the payload and run to its end without any box.
 . "$BRISOLT_LIB"
 
 builder=$BRISOLT_BIN_DIR/brisolt-build
@@ -22,22 +21,26 @@ assert_success "build the example again" \
   "$builder" build "$BRISOLT_SOURCE_DIR/examples/hello/brisolt.toml" --engine "$BRISOLT_ENGINE" -o "$work/again.exe"
 assert_success "builds are identical" cmp "$setup" "$work/again.exe"
 
+# answer_any_box PID SECONDS - until the program PID ends or SECONDS pass,
+# answers the first message box with OK: BOX_TEXT is its text ("" when none
+# came).
+answer_any_box() {
+  local pid=$1 until=$((SECONDS + $2))
+  while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $until ]; do
+    BOX_CAPTION="" BOX_TEXT=""
+    box_answer "" 1 5 2>/dev/null || true
+    [ -n "$BOX_CAPTION$BOX_TEXT" ] && return 0
+  done
+  BOX_TEXT=""
+  return 1
+}
+
+# In automatic mode the engine shows no box unless it stops: a damaged
+# payload, a missing payload or a version mismatch would each show one.
 BRISOLT_ENGINE=$setup
 start_engine /a
+answer_any_box "$BG_PID" 60 || true
 wait_exit "$BG_PID" 30
-if [ "$EXIT_CODE" = timeout ]; then
-  # A box is up: the engine's closing message. It must not report damage.
-  start_engine /a
-  text=$(box_text "" 30)
-  case "$text" in
-    placeholder*) box_press "" 1 >/dev/null; wait_exit "$BG_PID"; e2e_skip "the engine is still the placeholder entry point" ;;
-  esac
-  box_press "" 1 >/dev/null
-  wait_exit "$BG_PID"
-  case "$text" in
-    *corrupt*|*"no installation data"*|*"does not match the version"*)
-      assert_eq "a message after the checks" "$text" "engine message for the built example" ;;
-  esac
-fi
+assert_eq "" "$BOX_TEXT" "no box from the built example in automatic mode"
 assert_eq 1 "$EXIT_CODE" "exit code of the engine in automatic mode"
 e2e_finish
