@@ -54,7 +54,7 @@ bool IsAbsolute(const lk::String& marked) {
 }  // namespace
 
 bool RegistryDestinationPath(const lk::String& defaultDir, lk::String& valuePath) {
-  if (!defaultDir.BeginsWith("HKLM\\", true) && !defaultDir.BeginsWith("HKCU\\", true)) return false;
+  if (!defaultDir.BeginsWith("HKLM\\") && !defaultDir.BeginsWith("HKCU\\")) return false;
   valuePath = "\\";
   valuePath.Append(defaultDir);
   return true;

@@ -108,4 +108,49 @@ else
   echo "ok: the empty installation folder is removed at the end"
 fi
 
+# --- the destination from a registry value ---------------------------------------------
+mkdir -p "$work/registry"
+echo "from the registry" >"$work/registry/reg.txt"
+cat >"$work/registry/brisolt.toml" <<'TOML'
+[product]
+name = "Registry Tool"
+default_dir = "HKLM\\Software\\Brisolt Tests\\InstallDir"
+[options]
+ask_before_restart = true
+[[file]]
+source = "reg.txt"
+TOML
+assert_success "build the registry-destination installer" "$builder" build "$work/registry/brisolt.toml" \
+  --engine "$BRISOLT_ENGINE" -o "$work/registry.exe"
+# Without the value the run ends before anything is installed.
+BRISOLT_ENGINE=$work/registry.exe start_engine /a
+wait_exit "$BG_PID" 60
+assert_eq 1 "$EXIT_CODE" "exit code when the registry value is missing"
+mkdir -p "$(unix_path 'C:\from-registry')"
+wine reg add 'HKLM\Software\Brisolt Tests' /v InstallDir /d 'C:\from-registry' /reg:32 /f >/dev/null 2>&1
+BRISOLT_ENGINE=$work/registry.exe start_engine /a
+wait_exit "$BG_PID" 60
+assert_eq 1 "$EXIT_CODE" "exit code of the registry-destination installation"
+assert_eq "from the registry" "$(tr -d '\r' <"$(unix_path 'C:\from-registry\reg.txt')" 2>/dev/null)" \
+  "the file went to the folder the registry names"
+
+# --- an earlier installation found through the uninstall entry -------------------------
+earlier='C:\earlier\Silent Tool'
+mkdir -p "$(unix_path "$earlier")"
+wine reg add 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Silent Tool' /v InstallLocation \
+  /d "$earlier" /reg:32 /f >/dev/null 2>&1
+wine reg add 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Silent Tool' /v DisplayVersion \
+  /d "0.9" /reg:32 /f >/dev/null 2>&1
+BRISOLT_ENGINE=$setup start_engine /a '/d:C:\ignored'
+wait_exit "$BG_PID" 90
+assert_eq 1 "$EXIT_CODE" "exit code of the installation over an earlier one"
+assert_eq "notes" "$(tr -d '\r' <"$(unix_path "$earlier\\extra\\notes.txt")" 2>/dev/null)" \
+  "the earlier folder wins over /d"
+[ -e "$(unix_path 'C:\ignored')" ] && _e2e_fail "the /d folder is not used when an earlier installation exists"
+log=$(cat "$(unix_path "$earlier\\Uninstall\\Install.LOG")" 2>/dev/null)
+assert_contains "$log" $'\r\nInstall type: Reinstall\r\nInstall location: '"$earlier"$'\r\n' \
+  "the log calls it a reinstallation in the earlier folder"
+assert_contains "$log" $'\r\nProduct version: 1.2.3\r\nOverwriting version: 0.9\r\n' \
+  "the log names the version it overwrote"
+
 e2e_finish
