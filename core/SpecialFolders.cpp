@@ -1,5 +1,6 @@
 #include "core/SpecialFolders.h"
 
+#include "core/MarkedText.h"
 
 namespace lk {
 
@@ -100,9 +101,16 @@ String DriverFilesFromDevicePath(FolderSources& s) {
   String list = s.MachineValue(kVersionKey, "DevicePath");
   const int32_t semicolon = list.FindByte(';');
   String first = semicolon >= 0 ? String(list.c_str(), semicolon) : list;
-  const int32_t at = FindIgnoreCase(first, kSystemRootVariable);
+  int32_t at = FindIgnoreCase(first, kSystemRootVariable);
   if (at >= 0) {
-    const String root = s.Environment("SystemRoot");
+    String root = s.Environment("SystemRoot");
+    // Both in one form: UTF-8 throughout when either side carries the marker.
+    if (IsMarkedText(root) || IsMarkedText(first)) {
+      first = ToMarkedUtf8(first);
+      root = ToMarkedUtf8(root);
+      root.RemoveFirst(1);
+      at = FindIgnoreCase(first, kSystemRootVariable);
+    }
     first.Replace(at, sizeof(kSystemRootVariable) - 1, root.c_str(), root.Length());
   }
   first.Trim();

@@ -1,5 +1,6 @@
 #include "core/win/SystemFolders.h"
 
+#include "core/MarkedText.h"
 #include "core/win/OsInfo.h"
 #include "core/win/Registry.h"
 
@@ -9,15 +10,23 @@ namespace {
 
 const char kShellFoldersKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\\";
 
-String FromBuffer(const char* buffer, DWORD length, DWORD capacity) {
+// The answers of the wide system calls in the path convention: ANSI where
+// it holds the text, else "|" + UTF-8. The ANSI calls would turn a profile
+// folder named outside the code page (a user name in another script) into
+// question marks, a path that names nothing.
+String FromWideBuffer(const wchar_t* buffer, DWORD length, DWORD capacity) {
   if (length == 0 || length >= capacity) return String();
-  return String(buffer, static_cast<int32_t>(length));
+  return WideToMarked(reinterpret_cast<const uint16_t*>(buffer), static_cast<int32_t>(length));
 }
 
 String ReadMachineOrUserText(HKEY root, const char* key, const char* name) {
   RegistryKey k;
   if (!k.Open(root, String(key), kRegOpenOnly, KEY_READ)) return String();
-  return k.ReadText(String(name));
+  RegistryValue value;
+  if (!k.Read(String(name), value, kRegWide) || (value.type != REG_SZ && value.type != REG_EXPAND_SZ)) {
+    return String();
+  }
+  return WideToMarked(value.data);
 }
 
 template <typename Fn>
@@ -28,17 +37,17 @@ Fn Kernel32Function(const char* name) {
 }  // namespace
 
 String SystemFolderSources::ShellFolder(int csidl) {
-  using GetPathFn = BOOL(WINAPI*)(HWND, LPSTR, int, BOOL);
+  using GetPathFn = BOOL(WINAPI*)(HWND, LPWSTR, int, BOOL);
   // shell32 stays loaded for the rest of the process once asked for.
   static const GetPathFn getPath = [] {
     HMODULE shell = ::LoadLibraryA("shell32.dll");
-    return shell ? reinterpret_cast<GetPathFn>(reinterpret_cast<void*>(::GetProcAddress(shell, "SHGetSpecialFolderPathA")))
+    return shell ? reinterpret_cast<GetPathFn>(reinterpret_cast<void*>(::GetProcAddress(shell, "SHGetSpecialFolderPathW")))
                  : nullptr;
   }();
   if (getPath == nullptr) return String();
-  char buffer[MAX_PATH + 1] = {};
+  wchar_t buffer[MAX_PATH + 1] = {};
   if (!getPath(nullptr, buffer, csidl, FALSE)) return String();
-  return String(buffer);
+  return WideToMarked(reinterpret_cast<const uint16_t*>(buffer), kToEnd);
 }
 
 String SystemFolderSources::ShellFoldersValue(bool allUsers, const char* name) {
@@ -50,32 +59,34 @@ String SystemFolderSources::MachineValue(const char* key, const char* name) {
 }
 
 String SystemFolderSources::WindowsFolder() {
-  char buffer[MAX_PATH + 1];
-  return FromBuffer(buffer, ::GetWindowsDirectoryA(buffer, sizeof(buffer)), sizeof(buffer));
+  wchar_t buffer[MAX_PATH + 1];
+  return FromWideBuffer(buffer, ::GetWindowsDirectoryW(buffer, MAX_PATH + 1), MAX_PATH + 1);
 }
 
 String SystemFolderSources::SystemFolder() {
-  char buffer[MAX_PATH + 1];
-  return FromBuffer(buffer, ::GetSystemDirectoryA(buffer, sizeof(buffer)), sizeof(buffer));
+  wchar_t buffer[MAX_PATH + 1];
+  return FromWideBuffer(buffer, ::GetSystemDirectoryW(buffer, MAX_PATH + 1), MAX_PATH + 1);
 }
 
 String SystemFolderSources::TempPath() {
-  char buffer[MAX_PATH + 1];
-  return FromBuffer(buffer, ::GetTempPathA(sizeof(buffer), buffer), sizeof(buffer));
+  wchar_t buffer[MAX_PATH + 1];
+  return FromWideBuffer(buffer, ::GetTempPathW(MAX_PATH + 1, buffer), MAX_PATH + 1);
 }
 
 String SystemFolderSources::Environment(const char* name) {
-  char buffer[MAX_PATH + 1];
-  return FromBuffer(buffer, ::GetEnvironmentVariableA(name, buffer, sizeof(buffer)), sizeof(buffer));
+  wchar_t buffer[MAX_PATH + 1];
+  const String wideName = AnsiToWide(name);
+  return FromWideBuffer(buffer, ::GetEnvironmentVariableW(wideName.WideW(), buffer, MAX_PATH + 1), MAX_PATH + 1);
 }
 
 String SystemFolderSources::ExpandEnvironment(const String& text) {
   if (text.IsEmpty()) return String();
-  char buffer[2048];
-  const DWORD length = ::ExpandEnvironmentStringsA(text.c_str(), buffer, sizeof(buffer));
+  const String wide = MarkedToWide(text);
+  wchar_t buffer[2048];
+  const DWORD length = ::ExpandEnvironmentStringsW(wide.WideW(), buffer, 2048);
   // The count includes the terminator.
-  if (length == 0 || length > sizeof(buffer)) return text;
-  return String(buffer, static_cast<int32_t>(length - 1));
+  if (length == 0 || length > 2048) return text;
+  return WideToMarked(reinterpret_cast<const uint16_t*>(buffer), static_cast<int32_t>(length - 1));
 }
 
 bool SystemFolderSources::IsWindowsNT() { return lk::win::IsWindowsNT(); }

@@ -146,6 +146,7 @@ TEST(SpecialFoldersTest, DriverFilesFromDevicePath) {
   struct Case {
     const char* devicePath;
     const char* expected;
+    const char* root = "C:\\WINDOWS";
   };
   const Case cases[] = {
       {"%SystemRoot%\\inf;D:\\Drivers", "C:\\WINDOWS\\inf"},
@@ -153,11 +154,15 @@ TEST(SpecialFoldersTest, DriverFilesFromDevicePath) {
       {"D:\\Drivers\\;%SystemRoot%\\inf", "D:\\Drivers"},
       {"%SYSTEMROOT%\\inf;%SystemRoot%\\x", "C:\\WINDOWS\\inf"},
       {";D:\\Drivers", "C:\\WINDOWS\\INF"},
+      // A root or a value in marked UTF-8 form brings both to that form.
+      {"|%SystemRoot%\\\xC3\xA9", "|C:\\W\xC3\xA9\\\xC3\xA9", "|C:\\W\xC3\xA9"},
+      {"%SystemRoot%\\\xE9", "|C:\\W\xC3\xA9\\\xC3\xA9", "|C:\\W\xC3\xA9"},
+      {"|%SystemRoot%\\\xC3\xA9", "|C:\\WINDOWS\\\xC3\xA9"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.devicePath);
     FakeSources s;
-    s.environment["SystemRoot"] = "C:\\WINDOWS";
+    s.environment["SystemRoot"] = c.root;
     s.machineValues[std::string(kVersion) + "DevicePath"] = c.devicePath;
     EXPECT_EQ(Resolve(SpecialFolder::DriverFiles, s), c.expected);
   }

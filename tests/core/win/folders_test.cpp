@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/MarkedText.h"
 #include "core/win/Registry.h"
 
 namespace lk::win {
@@ -87,6 +88,51 @@ TEST(SystemFoldersTest, FoldersMatchTheSystem) {
   EXPECT_TRUE(sources.ShellFolder(0x7FFF).IsEmpty());
   const char drive = BootDriveLetter();
   EXPECT_TRUE(drive >= 'A' && drive <= 'Z') << drive;
+}
+
+// A folder name outside every ANSI code page ("\x4E2D" and a Cyrillic
+// letter together) reaches the resolvers as marked UTF-8, not as "?".
+TEST(SystemFoldersTest, FoldersOutsideTheCodePageComeAsMarkedUtf8) {
+  wchar_t temp[MAX_PATH];
+  ASSERT_GT(::GetTempPathW(MAX_PATH, temp), 0u);
+  const std::wstring folder =
+      std::wstring(temp) + L"brisolt-\x4E2D\x0416-" + std::to_wstring(::GetCurrentProcessId());
+  ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS);
+  const String expected = WideToMarked(reinterpret_cast<const uint16_t*>(folder.c_str()), kToEnd);
+  ASSERT_TRUE(IsMarkedText(expected));
+
+  // The temporary folder follows TMP; the variables come back afterwards.
+  wchar_t savedTmp[MAX_PATH] = {}, savedTemp[MAX_PATH] = {};
+  const bool hadTmp = ::GetEnvironmentVariableW(L"TMP", savedTmp, MAX_PATH) > 0;
+  const bool hadTemp = ::GetEnvironmentVariableW(L"TEMP", savedTemp, MAX_PATH) > 0;
+  ::SetEnvironmentVariableW(L"TMP", (folder + L"\\").c_str());
+  ::SetEnvironmentVariableW(L"TEMP", (folder + L"\\").c_str());
+  ::SetEnvironmentVariableW(L"BRISOLT_TEST_FOLDER", folder.c_str());
+  SystemFolderSources sources;
+  const String tempPath = sources.TempPath();
+  const String variable = sources.Environment("BRISOLT_TEST_FOLDER");
+  const String expanded = sources.ExpandEnvironment(String("%BRISOLT_TEST_FOLDER%\\x"));
+  const String resolved = TemporaryFolder();
+  ::SetEnvironmentVariableW(L"TMP", hadTmp ? savedTmp : nullptr);
+  ::SetEnvironmentVariableW(L"TEMP", hadTemp ? savedTemp : nullptr);
+  ::SetEnvironmentVariableW(L"BRISOLT_TEST_FOLDER", nullptr);
+  EXPECT_STREQ(tempPath.c_str(), (expected + "\\").c_str());
+  EXPECT_STREQ(resolved.c_str(), expected.c_str());
+  EXPECT_STREQ(variable.c_str(), expected.c_str());
+  EXPECT_STREQ(expanded.c_str(), (expected + "\\x").c_str());
+
+  // Shell Folders values are read through the wide registry call.
+  const wchar_t kValue[] = L"Brisolt Test Folder";
+  HKEY key = nullptr;
+  ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+                              0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  ::RegSetValueExW(key, kValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                   static_cast<DWORD>((folder.size() + 1) * 2));
+  EXPECT_STREQ(sources.ShellFoldersValue(false, "Brisolt Test Folder").c_str(), expected.c_str());
+  ::RegDeleteValueW(key, kValue);
+  ::RegCloseKey(key);
+  ::RemoveDirectoryW(folder.c_str());
 }
 
 TEST(SystemFoldersTest, FontsKeyValues) {
