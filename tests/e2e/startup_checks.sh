@@ -84,10 +84,12 @@ assert_eq 1 "$EXIT_CODE" "exit code after the master-product refusal"
 # The master's uninstall entry counts only with an uninstall command. The
 # engine is a 32-bit program, so the entry goes into the 32-bit view.
 master_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Check Master'
-wine reg add "$master_key" /v DisplayName /d "Check Master Suite" /reg:32 /f >/dev/null 2>&1
+assert_success "add the master's entry without an uninstall command" \
+  wine reg add "$master_key" /v DisplayName /d "Check Master Suite" /reg:32 /f
 run_setup Error "$SETUP"
 assert_contains "$BOX_TEXT" "needs Check Master Suite" "an entry without an uninstall command is no master"
-wine reg add "$master_key" /v UninstallString /d "C:\\master\\uninstall.exe" /reg:32 /f >/dev/null 2>&1
+assert_success "add the master's uninstall command" \
+  wine reg add "$master_key" /v UninstallString /d "C:\\master\\uninstall.exe" /reg:32 /f
 run_setup "Brisolt Setup" "$SETUP"
 assert_contains "$BOX_TEXT" "$passed_text" "an installed master product passes"
 assert_eq 1 "$EXIT_CODE" "exit code after the closing message"
