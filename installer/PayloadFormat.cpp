@@ -4,6 +4,7 @@
 
 #include "core/BlockCodec.h"
 #include "core/Checksum.h"
+#include "core/Version.h"
 
 namespace sea {
 namespace {
@@ -112,36 +113,10 @@ lk::String WritePayloadHeader(const PayloadHeader& header) {
   return out;
 }
 
-// A version text as numbers and one letter: digit runs are numbers, a "."
-// before any number counts as 0, the last letter wins, the rest is skipped.
-struct VersionParts {
-  std::vector<int64_t> Numbers;
-  unsigned Letter = 0;
-};
-
-static VersionParts SplitVersion(const char* text) {
-  VersionParts parts;
-  for (const char* p = text; *p;) {
-    const unsigned c = static_cast<unsigned char>(*p);
-    if (lk::IsDigit(c)) {
-      int64_t value = 0;
-      // Saturate so that an absurdly long number cannot overflow.
-      for (; lk::IsDigit(static_cast<unsigned char>(*p)); ++p)
-        value = value > 100000000000LL ? value : value * 10 + (*p - '0');
-      parts.Numbers.push_back(value);
-      continue;
-    }
-    if (lk::IsLetter(c)) parts.Letter = c;
-    else if (c == '.' && parts.Numbers.empty()) parts.Numbers.push_back(0);
-    ++p;
-  }
-  return parts;
-}
-
 bool EngineVersionMatches(const char* version) {
-  const VersionParts a = SplitVersion(version ? version : "");
-  const VersionParts b = SplitVersion(kEngineVersion);
-  return a.Numbers == b.Numbers && a.Letter == b.Letter;
+  // The library's version order: "27.0.05" is "27.0.5", "27.0.5.1" and
+  // "27.0.5b" are other versions.
+  return lk::CompareVersions(lk::String(version ? version : ""), lk::String(kEngineVersion)) == 0;
 }
 
 int DecodeConfigBlock(const uint8_t* stored, int32_t size, uint32_t key, lk::String& block) {
