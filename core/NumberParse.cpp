@@ -135,6 +135,12 @@ double ParseDouble(const char* text, int32_t length, int32_t* consumed) {
   if (mantissa != 0 && scale != 0) {
     if (scale > kExponentLimit) scale = kExponentLimit;
     if (scale < -2 * kExponentLimit) scale = -2 * kExponentLimit;
+    // Powers above 10^308 are infinite; a small enough value takes a first
+    // step of 10^300 so that the remaining power stays finite.
+    if (scale < -300) {
+      value /= 1e300;
+      scale += 300;
+    }
     // Dividing by an exact power keeps short fractions such as 0.1 exact
     // to the last bit.
     const double power = std::pow(10.0, static_cast<double>(scale > 0 ? scale : -scale));

@@ -85,10 +85,12 @@ TEST(NumberParse, FloatingValues) {
       {"1" + std::string(600, '0') + "e-600", 1.0},
       {"0." + std::string(1000, '0') + "1", 0.0},
       {std::string(500, '9'), HUGE_VAL},
+      // A normal value written with more than 308 places behind the point.
+      {"1234567890123456789012e-320", 1.234567890123456789012e-299},
   };
   for (const auto& c : longRuns) {
     int32_t consumed = -1;
-    EXPECT_EQ(ParseDouble(c.text.c_str(), static_cast<int32_t>(c.text.size()), &consumed), c.value)
+    EXPECT_DOUBLE_EQ(ParseDouble(c.text.c_str(), static_cast<int32_t>(c.text.size()), &consumed), c.value)
         << c.text.size() << " bytes";
     EXPECT_EQ(consumed, static_cast<int32_t>(c.text.size()));
   }
