@@ -2,6 +2,7 @@
 
 #include "core/Path.h"
 #include "installer/ArchiveRecord.h"
+#include "installer/PayloadFormat.h"
 
 namespace sea {
 
@@ -51,7 +52,7 @@ int ResolveDestination(const lk::String& entryName, uint32_t type, uint32_t flag
     return 0;
   }
   lk::String folder;
-  if (!DefaultFolderOfType(type, folders, folder)) return kCorruptNoDefaultFolder;
+  if (!DefaultFolderOfType(type, folders, folder)) return kCorruptEntryType;
   if (flags & kEntryInUninstallFolder) {
     out.Path = lk::JoinPath(folders.UninstallDataFolder, out.Name);
     return 0;

@@ -29,17 +29,14 @@ struct ResolvedDestination {
   bool InInstallFamily = false;
 };
 
-/// Corrupt code of an entry type that has no default folder.
-constexpr int kCorruptNoDefaultFolder = 110;
-
 /// True for the types whose files are removed at uninstall (0, 5, 9 to 12).
 bool IsRemovableType(uint32_t type);
 
 /// The default folder of a type; false for types without one (2, 3, > 12).
 bool DefaultFolderOfType(uint32_t type, const DestinationFolders& folders, lk::String& folder);
 
-/// Resolves the destination of an entry. Returns 0, or 110 when the entry
-/// needs a default folder and its type has none. The explicit destination
+/// Resolves the destination of an entry. Returns 0, or kCorruptEntryType
+/// (110) when the entry needs a default folder and its type has none. The explicit destination
 /// is expanded through `variables`.
 int ResolveDestination(const lk::String& entryName, uint32_t type, uint32_t flags,
                        const lk::String& destinationField, const DestinationFolders& folders,

@@ -21,7 +21,6 @@ namespace {
 constexpr int kAttempts = 3;
 constexpr uint32_t kRetryDelay = 50;
 constexpr int32_t kVerifyPiece = 4096;
-constexpr int kCorruptNegativeSize = 5;
 
 void SystemSleep(uint32_t milliseconds) { ::Sleep(milliseconds); }
 WriterSleepFunction sleepFunction = SystemSleep;
@@ -52,7 +51,7 @@ void SetWriterSleepForTesting(WriterSleepFunction sleep) { sleepFunction = sleep
 
 bool WriteEntryFile(const lk::String& path, const uint8_t* data, int32_t size, const StampRecord& stamp,
                     lk::String& failureSummary, uint32_t attributes, bool existedBefore, bool& deferred) {
-  if (size < 0) Corrupt(kCorruptNegativeSize);
+  if (size < 0) Corrupt(kCorruptReplacementSize);
   deferred = false;
   const SetupConfig& config = GlobalSetupConfig();
   Outcome outcome = Outcome::kWriteFailed;

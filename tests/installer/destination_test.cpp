@@ -5,6 +5,7 @@
 #include <string>
 
 #include "installer/ArchiveRecord.h"
+#include "installer/PayloadFormat.h"
 
 namespace sea {
 namespace {
@@ -81,11 +82,11 @@ TEST(ResolveDestination, TypesWithoutDefaultFolderAreCorrupt) {
   FixedVariables variables;
   for (uint32_t type : types) {
     ResolvedDestination out;
-    EXPECT_EQ(kCorruptNoDefaultFolder, ResolveDestination("a.bin", type, 0, "", Folders(), variables, out)) << type;
+    EXPECT_EQ(kCorruptEntryType, ResolveDestination("a.bin", type, 0, "", Folders(), variables, out)) << type;
     // A bare new name is no destination either.
-    EXPECT_EQ(kCorruptNoDefaultFolder, ResolveDestination("a.bin", type, 0, "b.bin", Folders(), variables, out))
+    EXPECT_EQ(kCorruptEntryType, ResolveDestination("a.bin", type, 0, "b.bin", Folders(), variables, out))
         << type;
-    EXPECT_EQ(kCorruptNoDefaultFolder, ResolveDestination("a.bin", type, 0x40, "", Folders(), variables, out))
+    EXPECT_EQ(kCorruptEntryType, ResolveDestination("a.bin", type, 0x40, "", Folders(), variables, out))
         << type;
   }
 }
