@@ -35,14 +35,51 @@ list(FILTER sea_win_srcs EXCLUDE REGEX "/installer/win/Main\\.cpp$")
 brisolt_library(sea_win SOURCES ${sea_win_srcs} LINK sea_portable lk_core brisolt_win_system)
 
 # --- the engine ---------------------------------------------------------------
+# The engine is built from its own copies of the libraries, compiled for
+# size: no exceptions, no RTTI, no unwind tables, link-time optimisation.
+# The Windows-side tests link the libraries above, built with exceptions and
+# RTTI (GoogleTest needs them), so both see the same sources. The engine's
+# size budget and what each of these choices saves: docs/engine-size.md.
+option(BRISOLT_ENGINE_LTO "Link-time optimisation of brisolt-engine.exe" ON)
+add_library(brisolt_engine_options INTERFACE)
+target_compile_options(brisolt_engine_options INTERFACE
+  $<$<COMPILE_LANGUAGE:C,CXX>:-fno-exceptions -fno-asynchronous-unwind-tables>
+  $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>)
+
+function(brisolt_engine_library name)
+  brisolt_library(${name} ${ARGN})
+  get_target_property(type ${name} TYPE)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    target_link_libraries(${name} PRIVATE brisolt_engine_options)
+    set_target_properties(${name} PROPERTIES INTERPROCEDURAL_OPTIMIZATION ${BRISOLT_ENGINE_LTO})
+  endif()
+endfunction()
+
 if(EXISTS "${BRISOLT_SOURCE_DIR}/installer/win/Main.cpp")
+  brisolt_engine_library(lk_core_engine SOURCES ${core_srcs} LINK brisolt_win_system)
+  brisolt_engine_library(sea_portable_engine SOURCES ${sea_srcs} LINK lk_core_engine)
+  brisolt_engine_library(sea_win_engine SOURCES ${sea_win_srcs}
+    LINK sea_portable_engine lk_core_engine brisolt_win_system)
+
   brisolt_glob(engine_rc "installer/win/*.rc")
+  # The engine's own versions of the runtime's throwing entry points
+  # (allocation, container faults, static guards, terminate): linked into
+  # the engine only, so the tests keep the runtime's exceptions.
+  brisolt_glob(engine_runtime_srcs "installer/win/runtime/*.cpp")
   # Resources stay in the executable itself: from a static library the linker
   # would drop them, since no symbol refers to them.
-  add_executable(brisolt-engine WIN32 "${BRISOLT_SOURCE_DIR}/installer/win/Main.cpp" ${engine_rc})
-  target_link_libraries(brisolt-engine PRIVATE sea_win sea_portable lk_core brisolt_win_system)
-  target_link_options(brisolt-engine PRIVATE -s)
-  set_target_properties(brisolt-engine PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${BRISOLT_BIN_DIR}")
+  add_executable(brisolt-engine WIN32 "${BRISOLT_SOURCE_DIR}/installer/win/Main.cpp"
+    ${engine_runtime_srcs} ${engine_rc})
+  target_link_libraries(brisolt-engine PRIVATE
+    sea_win_engine sea_portable_engine lk_core_engine brisolt_win_system brisolt_engine_options)
+  # Stripped; no time stamp in the PE header, so the same sources give the
+  # same bytes; ASLR and DEP on. The map file shows what every object adds.
+  target_link_options(brisolt-engine PRIVATE -s
+    -Wl,--no-insert-timestamp -Wl,--dynamicbase -Wl,--nxcompat
+    "-Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/brisolt-engine.map")
+  set_target_properties(brisolt-engine PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${BRISOLT_BIN_DIR}"
+    INTERPROCEDURAL_OPTIMIZATION ${BRISOLT_ENGINE_LTO})
   set_source_files_properties(${engine_rc} PROPERTIES
     INCLUDE_DIRECTORIES "${BRISOLT_SOURCE_DIR};${BRISOLT_SOURCE_DIR}/installer/win")
 endif()

@@ -3,7 +3,10 @@
 # The posix thread model: GoogleTest 1.12 needs std::mutex and
 # std::condition_variable, which the win32 model of GCC 12 lacks, and the
 # Windows tests must be built by the same compiler as the engine they test.
-# It costs the engine about 26 KB (static winpthreads) over the win32 model.
+# It costs the engine nothing: winpthreads came in only through the runtime's
+# exception and static-guard code, which the engine replaces
+# (installer/win/runtime/, docs/engine-size.md); both models give the same
+# engine byte for byte.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
