@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The engine stays small and keeps the PE layout the builder relies on:
+#  - the file is within its size budget (docs/engine-size.md);
+#  - none of the C++ runtime's heavy parts is linked in (exception runtime
+#    and unwinder, demangler, std::string and locale, winpthreads); a failure
+#    names the object that pulled the part in, from the linker map;
+#  - ASLR and DEP are on, the header carries no time stamp, and the header
+#    padding still has room for the two section headers the builder adds.
+# Runs nothing under Wine.
+# prefixes: win32
+# prefix-mode: shared
+. "$BRISOLT_LIB"
+
+[ -f "$BRISOLT_ENGINE" ] || e2e_skip "the engine is not built"
+
+budget=$((300 * 1024))
+size=$(stat -c %s "$BRISOLT_ENGINE")
+assert_success "engine is $size bytes, within the budget of $budget" test "$size" -le "$budget"
+
+# --- runtime parts, from the linker map -------------------------------------
+map=${BRISOLT_BUILD_DIR:-}/windows/brisolt-engine.map
+if [ -f "$map" ]; then
+  # "Archive member included to satisfy reference by file (symbol)": a member
+  # line, then the line naming the object and the symbol that needed it.
+  members=$(sed -n '/^Archive member included/,/^Memory Configuration/p' "$map")
+  while read -r member what; do
+    pulled=$(grep -A1 -F "($member)" <<<"$members" | sed -n '2p' | sed 's/^ *//')
+    assert_eq "" "$pulled" "no $what ($member) in the engine"
+  done <<'EOF'
+eh_personality.o exception runtime
+eh_throw.o exception runtime
+unwind-dw2.o unwinder
+cp-demangle.o demangler
+vterminate.o verbose terminate handler
+functexcept.o throwing container faults
+string-inst.o std::string
+cow-string-inst.o std::string
+locale.o locale
+ios_init.o iostreams
+libwinpthread_la-thread.o winpthreads
+EOF
+else
+  echo "note: no linker map at $map; runtime parts not checked"
+fi
+
+# --- PE header ----------------------------------------------------------------
+# u16/u32 OFFSET - little-endian field of the engine file.
+u16() { od -An -tu2 -j "$1" -N2 "$BRISOLT_ENGINE" | tr -d ' '; }
+u32() { od -An -tu4 -j "$1" -N4 "$BRISOLT_ENGINE" | tr -d ' '; }
+
+pe=$(u32 60)
+sections=$(u16 $((pe + 6)))
+optional=$((pe + 24))
+table_end=$((optional + $(u16 $((pe + 20))) + 40 * sections))
+headers=$(u32 $((optional + 60)))
+characteristics=$(u16 $((optional + 70)))
+
+assert_eq 0 "$(u32 $((pe + 8)))" "no time stamp in the file header"
+assert_eq 64 $((characteristics & 64)) "dynamic base (ASLR)"
+assert_eq 256 $((characteristics & 256)) "NX compatible (DEP)"
+assert_success "header room for two more section headers ($((headers - table_end)) bytes free)" \
+  test $((headers - table_end)) -ge 80
+
+e2e_finish
