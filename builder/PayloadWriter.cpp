@@ -22,6 +22,17 @@ namespace {
 
 lk::String L(const std::string& text) { return lk::String(text.data(), static_cast<int32_t>(text.size())); }
 
+// A text field. Project texts are UTF-8; the target's ANSI code page is not
+// known here, so a text with any non-ASCII character travels as marked UTF-8
+// ("|" + UTF-8), which the engine converts for the wide system calls. Pure
+// ASCII reads the same in every code page and stays as it is.
+lk::String T(const std::string& text) {
+  for (unsigned char c : text) {
+    if (c >= 0x80) return L("|" + text);
+  }
+  return L(text);
+}
+
 // The password field holds a salted PBKDF2 record, never the password: an
 // installer can be taken apart by anyone who has a copy. The same inputs must
 // give the same installer, so the salt is derived from the product's identity
@@ -98,38 +109,38 @@ sea::SetupConfig MakeSetupConfig(const Project& p, const sea::StampRecord& unins
   c.ProductFlags = p.ProductFlags;
   c.ProductFlags2 = p.ProductFlags2;
   c.AutomaticSetting = p.Automatic;
-  c.TaskbarText = L(p.TaskbarText.empty() ? p.Name : p.TaskbarText);
-  c.DisplayTitle = L(p.DisplayTitle);
+  c.TaskbarText = T(p.TaskbarText.empty() ? p.Name : p.TaskbarText);
+  c.DisplayTitle = T(p.DisplayTitle);
   c.TitleSize = p.TitleSize;
   c.ProgressPosition = p.ProgressPosition;
   c.StepDelay = p.StepDelay;
   c.ShortcutMode = p.ShortcutMode;
   c.UninstallerStamp = uninstallerStamp;
-  c.Publisher = L(p.Publisher);
-  c.ProductName = L(p.Name);
-  c.Description = L(p.Description);
+  c.Publisher = T(p.Publisher);
+  c.ProductName = T(p.Name);
+  c.Description = T(p.Description);
   c.Bitness = p.Bitness;
   c.SharedInAppData = p.SharedInAppData ? 1 : 0;
-  c.SharedPath = L(p.SharedPath);
-  c.ProductStartMenu = L(p.StartMenu);
-  c.DisplayVersion = L(p.Version);
-  c.DefaultDir = L(p.DefaultDir);
-  c.ProductRegistry = L(p.ProductRegistry);
-  c.Registry2Text = L(p.RegistryText);
+  c.SharedPath = T(p.SharedPath);
+  c.ProductStartMenu = T(p.StartMenu);
+  c.DisplayVersion = T(p.Version);
+  c.DefaultDir = T(p.DefaultDir);
+  c.ProductRegistry = T(p.ProductRegistry);
+  c.Registry2Text = T(p.RegistryText);
   c.BitmapSize = p.BitmapSize;
   c.StretchMode = p.StretchMode;
   for (const std::string& text : p.Licences) c.LicenceTexts.push_back(L(text));
   for (const std::string& text : p.Readmes) c.ReadmeTexts.push_back(L(text));
-  c.UninstallSubdir = L(p.UninstallSubdir);
-  c.UninstallerName = L(p.UninstallerName);
-  c.UninstallKey = L(p.UninstallKey);
-  c.LegacyDirValue = L(p.LegacyDirValue);
-  c.BannerText = L(p.BannerText);
+  c.UninstallSubdir = T(p.UninstallSubdir);
+  c.UninstallerName = T(p.UninstallerName);
+  c.UninstallKey = T(p.UninstallKey);
+  c.LegacyDirValue = T(p.LegacyDirValue);
+  c.BannerText = T(p.BannerText);
   c.DialogImageFrame = p.DialogImageFrame;
   c.TitleColor = p.TitleColor;
   c.TitleShadow = p.TitleShadow;
   c.TitlePosition = p.TitlePosition;
-  c.TitleFont = L(p.TitleFont);
+  c.TitleFont = T(p.TitleFont);
   c.TopColor = p.TopColor;
   c.BottomColor = p.BottomColor;
   c.Bitmap = L(p.BitmapData);
@@ -137,31 +148,31 @@ sea::SetupConfig MakeSetupConfig(const Project& p, const sea::StampRecord& unins
   c.CopyrightPos = p.CopyrightPos;
   c.CopyrightColor = p.CopyrightColor;
   c.CopyrightSize = p.CopyrightSize;
-  c.CopyrightText = L(p.CopyrightText);
-  c.CopyrightFont = L(p.CopyrightFont);
-  c.MasterKey = L(p.MasterKey);
-  c.MasterName = L(p.MasterName);
-  c.DesktopFolderText = L(p.DesktopFolderText);
+  c.CopyrightText = T(p.CopyrightText);
+  c.CopyrightFont = T(p.CopyrightFont);
+  c.MasterKey = T(p.MasterKey);
+  c.MasterName = T(p.MasterName);
+  c.DesktopFolderText = T(p.DesktopFolderText);
   c.DesktopFolderIcon = L(p.DesktopFolderIcon);
-  c.PreInstallBatch = L(p.Batches[0]);
-  c.PostInstallBatch = L(p.Batches[1]);
-  c.InstallExitBatch = L(p.Batches[2]);
-  c.UninstallBatch1 = L(p.Batches[3]);
-  c.UninstallBatch2 = L(p.Batches[4]);
-  c.UpgradeBatch = L(p.Batches[5]);
-  c.ReinstallBatch = L(p.Batches[6]);
+  c.PreInstallBatch = T(p.Batches[0]);
+  c.PostInstallBatch = T(p.Batches[1]);
+  c.InstallExitBatch = T(p.Batches[2]);
+  c.UninstallBatch1 = T(p.Batches[3]);
+  c.UninstallBatch2 = T(p.Batches[4]);
+  c.UpgradeBatch = T(p.Batches[5]);
+  c.ReinstallBatch = T(p.Batches[6]);
   c.ExcludedSystems = p.ExcludedSystems;
   c.ExternalArchive = p.ExternalArchive ? 1 : 0;
   c.AdminRequirement = p.AdminRequirement;
-  c.OpenAfterInstall = L(p.FinalActions[0]);
-  c.RunAfterInstall = L(p.FinalActions[1]);
-  c.OpenAfterInstall2 = L(p.FinalActions[2]);
-  for (int i = 0; i < 4; ++i) c.OutcomeNotifyURLs[i] = L(p.FinalActions[3 + i]);
-  c.NotifyURL = L(p.FinalActions[7]);
-  c.MinUpgradeVersion = L(p.MinUpgradeVersion);
+  c.OpenAfterInstall = T(p.FinalActions[0]);
+  c.RunAfterInstall = T(p.FinalActions[1]);
+  c.OpenAfterInstall2 = T(p.FinalActions[2]);
+  for (int i = 0; i < 4; ++i) c.OutcomeNotifyURLs[i] = T(p.FinalActions[3 + i]);
+  c.NotifyURL = T(p.FinalActions[7]);
+  c.MinUpgradeVersion = T(p.MinUpgradeVersion);
   c.Password = PasswordField(p);
-  c.MustUninstallBelow = L(p.MustUninstallBelow);
-  c.FirewallText = L(p.FirewallText);
+  c.MustUninstallBelow = T(p.MustUninstallBelow);
+  c.FirewallText = T(p.FirewallText);
   c.Pages.ExtraSpace = p.PageSettings[0];
   c.Pages.Reserved = p.PageSettings[1];
   c.Pages.DialogStyle = p.PageSettings[2];
@@ -174,52 +185,52 @@ sea::SetupConfig MakeSetupConfig(const Project& p, const sea::StampRecord& unins
   c.UninstallerIcon = L(p.UninstallerIcon);
   for (const ProjectDeletion& d : p.Deletions) {
     sea::FileDeletion row;
-    row.Path = L(d.Path);
+    row.Path = T(d.Path);
     row.Condition = d.Kind;
-    row.Value = L(d.Value);
+    row.Value = T(d.Value);
     row.Flags = d.Flags;
     c.ConditionalDeletions.push_back(row);
   }
   for (const ProjectAssociation& a : p.Associations) {
     sea::FileAssociation row;
     row.Kind = a.Kind;
-    row.Extension = L(a.Extension);
-    row.Label = L(a.Label);
-    row.Description = L(a.Description);
-    row.Verb = L(a.Verb);
-    row.VerbText = L(a.VerbText);
-    row.Command = L(a.Command);
-    row.Language = L(a.Language);
-    row.Icon = L(a.Icon);
+    row.Extension = T(a.Extension);
+    row.Label = T(a.Label);
+    row.Description = T(a.Description);
+    row.Verb = T(a.Verb);
+    row.VerbText = T(a.VerbText);
+    row.Command = T(a.Command);
+    row.Language = T(a.Language);
+    row.Icon = T(a.Icon);
     c.Associations.push_back(row);
   }
   // Shortcut rows: target, name, icon, arguments, working folder; desktop,
   // Start menu, startup; other folder; show; permanent.
   for (const ProjectShortcut& s : p.Shortcuts) {
     sea::ConfigShortcut row;
-    row.Texts = {L(s.Target), L(s.Name), L(s.Icon), L(s.Arguments), L(s.WorkingDir)};
+    row.Texts = {T(s.Target), T(s.Name), T(s.Icon), T(s.Arguments), T(s.WorkingDir)};
     row.Byte1 = s.Desktop ? 1 : 0;
     row.Byte2 = s.StartMenu ? 1 : 0;
     row.Byte3 = s.Startup ? 1 : 0;
-    row.Text6 = L(s.OtherFolder);
+    row.Text6 = T(s.OtherFolder);
     row.Byte4 = s.Show;
     row.Byte5 = s.Permanent ? 1 : 0;
     c.Shortcuts.push_back(row);
   }
-  c.RootShortcutTarget = L(p.RootShortcutTarget);
-  c.RootShortcutName = L(p.RootShortcutName);
+  c.RootShortcutTarget = T(p.RootShortcutTarget);
+  c.RootShortcutName = T(p.RootShortcutName);
   for (const ProjectUninstallValue& v : p.UninstallValues) {
     sea::UninstallData row;
-    row.Name = L(v.Name);
+    row.Name = T(v.Name);
     row.Kind = v.Kind;
-    row.Value = L(v.Value);
+    row.Value = T(v.Value);
     c.UninstallValues.push_back(row);
   }
   for (const ProjectCloseApp& a : p.CloseApps) {
     sea::ApplicationToClose row;
-    row.WindowClass = L(a.WindowClass);
-    row.WindowTitle = L(a.WindowTitle);
-    row.ProgramName = L(a.ProgramName);
+    row.WindowClass = T(a.WindowClass);
+    row.WindowTitle = T(a.WindowTitle);
+    row.ProgramName = T(a.ProgramName);
     row.Mode = a.Mode;
     row.Flags = a.Flags;
     c.ApplicationsToClose.push_back(row);
@@ -228,12 +239,12 @@ sea::SetupConfig MakeSetupConfig(const Project& p, const sea::StampRecord& unins
   int32_t messages = 0;
   for (const ProjectLanguage& language : p.Languages) {
     messages = std::max<int32_t>(messages, static_cast<int32_t>(language.Messages.size()));
-    c.LanguageNames.push_back(L(language.Name));
+    c.LanguageNames.push_back(T(language.Name));
   }
   c.MessageCount = messages;
   for (int32_t m = 0; m < messages; ++m) {
     for (const ProjectLanguage& language : p.Languages) {
-      c.Messages.push_back(m < static_cast<int32_t>(language.Messages.size()) ? L(language.Messages[m]) : lk::String());
+      c.Messages.push_back(m < static_cast<int32_t>(language.Messages.size()) ? T(language.Messages[m]) : lk::String());
     }
   }
   c.EndMarker = sea::kConfigEndMarker;
@@ -285,16 +296,16 @@ bool BuildInstaller(const Project& project, const std::vector<uint8_t>& engine, 
       continue;
     }
     sea::ArchiveEntry entry;
-    entry.Name = L(entryFile.Name);
+    entry.Name = T(entryFile.Name);
     entry.Type = entryFile.Type;
     entry.Flags = entryFile.Flags;
     entry.Attributes = entryFile.Attributes;
     entry.Stamp = stampOf(FileTime(entryFile.SourcePath));
-    entry.Text1 = L(entryFile.Text1);
-    entry.Text2 = L(entryFile.Icon);
-    entry.Text3 = L(entryFile.Arguments);
-    entry.Destination = L(entryFile.Destination);
-    entry.Text4 = L(entryFile.WorkingDir);
+    entry.Text1 = T(entryFile.Text1);
+    entry.Text2 = T(entryFile.Icon);
+    entry.Text3 = T(entryFile.Arguments);
+    entry.Destination = T(entryFile.Destination);
+    entry.Text4 = T(entryFile.WorkingDir);
     entry.UiLevel = entryFile.UiLevel;
     entry.Data = data.data();
     entry.DataSize = static_cast<int32_t>(data.size());

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/MarkedText.h"
+
 namespace sea {
 namespace {
 
@@ -57,6 +59,14 @@ lk::String& EmptyText() {
   return empty;
 }
 
+// ANSI and marked UTF-8 never mix in one text: a marked value turns the text
+// into marked form, and a value goes into a marked text as UTF-8 without its
+// own marker. Called once a value is known to go into the text.
+void MatchTextForms(lk::String& text, lk::String& value) {
+  if (lk::IsMarkedText(value) && !lk::IsMarkedText(text)) text = lk::ToMarkedUtf8(text);
+  if (lk::IsMarkedText(text) && lk::IsMarkedText(value)) value = lk::MarkedToUtf8(value);
+}
+
 }  // namespace
 
 lk::String NormaliseLineEnds(const lk::String& text) {
@@ -78,7 +88,10 @@ lk::String NormaliseLineEnds(const lk::String& text) {
   return result;
 }
 
-lk::String FormatMessageText(const lk::String& format, const lk::String& value) {
+lk::String FormatMessageText(const lk::String& formatText, const lk::String& valueText) {
+  lk::String format(formatText);
+  lk::String value(valueText);
+  if (format.FindByte('%') >= 0) MatchTextForms(format, value);
   const char* data = format.c_str();
   const int32_t length = format.Length();
   lk::String result;
@@ -108,7 +121,11 @@ lk::String FormatMessageText(const lk::String& format, const lk::String& value) 
 
 void ReplaceMessageMacros(lk::String& text, const MessageMacroSource& source) {
   for (const Macro& macro : kMacros) {
-    ReplacePattern(text, lk::String(macro.name), [&] { return (source.*macro.value)(); }, 1);
+    // The names are ASCII, so they read the same in both text forms.
+    if (text.Find(macro.name) < 0) continue;
+    lk::String value = (source.*macro.value)();
+    MatchTextForms(text, value);
+    ReplacePattern(text, lk::String(macro.name), [&] { return value; }, 1);
   }
 }
 

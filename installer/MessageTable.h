@@ -49,7 +49,8 @@ void ReplaceMessageMacrosWide(lk::String& text, const MessageMacroSource& source
 /// Puts one value into a message that carries printf-style conversions
 /// ("%d", "%s", "%lu" ...): every conversion becomes `value` (a text may name
 /// the value twice) and "%%" becomes "%". Message texts come with the
-/// payload, so they are never handed to printf as a format.
+/// payload, so they are never handed to printf as a format. A marked value
+/// in an ANSI text turns the result into marked form (so do the macros).
 lk::String FormatMessageText(const lk::String& format, const lk::String& value);
 
 class MessageTable {

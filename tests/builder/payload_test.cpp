@@ -110,6 +110,23 @@ TEST_F(BuiltProject, PasswordIsStoredOnlyAsASaltedHash) {
   EXPECT_EQ("", storedPassword("", "Tests"));
 }
 
+TEST_F(BuiltProject, NonAsciiTextsTravelAsMarkedUtf8) {
+  Project project = Read();
+  project.Name = "Caf\xC3\xA9";
+  project.Languages[0].Messages[1] = "Gr\xC3\xBC\xC3\x9F <product>";
+  project.Files[0].Name = "d\xC3\xA9j\xC3\xA0.bin";
+  Inspection inspection;
+  ASSERT_TRUE(InspectInstaller(Build(project).Image, inspection)) << inspection.Problem;
+  EXPECT_STREQ("|Caf\xC3\xA9", inspection.Config.ProductName.c_str());
+  EXPECT_STREQ("|Gr\xC3\xBC\xC3\x9F <product>", inspection.Config.Messages[1].c_str());
+  EXPECT_EQ("|d\xC3\xA9j\xC3\xA0.bin", std::string(inspection.Entries[0].Name));
+  // ASCII texts stay as they are.
+  EXPECT_STREQ("2.5", inspection.Config.DisplayVersion.c_str());
+  EXPECT_STREQ("English", inspection.Config.LanguageNames[0].c_str());
+  // The licence is file content, not a text field: its bytes are kept.
+  EXPECT_STREQ("Licence text\n", inspection.Config.LicenceTexts[0].c_str());
+}
+
 TEST_F(BuiltProject, DamageIsFoundWithTheEngineCode) {
   Project project = Read("[options]\ncompress = false\n");
   BuiltInstaller built = Build(project);

@@ -181,5 +181,42 @@ TEST(MessageFormat, FillsEveryConversionWithTheOneValue) {
   for (const auto& [format, output] : cases) EXPECT_EQ(output, Str(FormatMessageText(format, "64"))) << format;
 }
 
+// ANSI and marked UTF-8 texts combine in marked form, whichever side is
+// marked; the native build reads ANSI as Latin-1, so "\xE9" is U+00E9.
+struct MixCase {
+  const char* Text;
+  const char* Value;
+  const char* Expected;
+};
+
+const MixCase kMixCases[] = {
+    {"Welcome to <product>.", "|Caf\xC3\xA9", "|Welcome to Caf\xC3\xA9."},
+    {"|Willkommen bei <product> \xC3\xBC", "Tool", "|Willkommen bei Tool \xC3\xBC"},
+    {"|\xC3\xBC <product>", "|Caf\xC3\xA9", "|\xC3\xBC Caf\xC3\xA9"},
+    {"Caf\xE9 <product>", "|\xC3\xBC", "|Caf\xC3\xA9 \xC3\xBC"},
+    {"Caf\xE9 <product>", "Tool", "Caf\xE9 Tool"},  // two ANSI texts stay ANSI
+    {"no macro", "|Caf\xC3\xA9", "no macro"},      // nothing goes in, nothing changes
+};
+
+TEST(MessageMacros, MarkedAndAnsiTextsCombineInMarkedForm) {
+  for (const MixCase& c : kMixCases) {
+    FixedMacros macros;
+    macros.product = c.Value;
+    lk::String text(c.Text);
+    ReplaceMessageMacros(text, macros);
+    EXPECT_EQ(c.Expected, Str(text)) << c.Text;
+  }
+}
+
+TEST(MessageFormat, MarkedAndAnsiTextsCombineInMarkedForm) {
+  const MixCase cases[] = {
+      {"%s needs Windows.", "|Caf\xC3\xA9", "|Caf\xC3\xA9 needs Windows."},
+      {"|\xC3\xBC %s", "|Caf\xC3\xA9", "|\xC3\xBC Caf\xC3\xA9"},
+      {"|\xC3\xBC %d", "64", "|\xC3\xBC 64"},
+      {"no conversion", "|x", "no conversion"},
+  };
+  for (const MixCase& c : cases) EXPECT_EQ(c.Expected, Str(FormatMessageText(c.Text, c.Value))) << c.Text;
+}
+
 }  // namespace
 }  // namespace sea
