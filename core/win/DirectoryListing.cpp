@@ -64,6 +64,11 @@ void Fill(const WIN32_FIND_DATAW& data, bool localTimes, FileInfo& info) {
 void DispatchPendingMessages() {
   MSG message;
   for (int i = 0; i < 100 && ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE); ++i) {
+    if (message.message == WM_QUIT) {
+      // Leave the quit request for the loop that owns it.
+      ::PostQuitMessage(static_cast<int>(message.wParam));
+      return;
+    }
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
   }

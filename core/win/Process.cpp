@@ -44,6 +44,11 @@ bool IsFolder(const String& path) {
 void DispatchPendingMessages() {
   MSG message;
   while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      // Leave the quit request for the loop that owns it.
+      ::PostQuitMessage(static_cast<int>(message.wParam));
+      return;
+    }
     ::TranslateMessage(&message);
     ::DispatchMessageA(&message);
   }

@@ -147,6 +147,15 @@ TEST_F(ListingTest, FilterCanSkipAcceptAndAbort) {
   EXPECT_FALSE(ListDirectory(P("*.none"), entry, nullptr, nullptr));
 }
 
+TEST_F(ListingTest, MessagePumpLeavesTheQuitRequest) {
+  ::PostQuitMessage(9);
+  Vector<String> list;
+  EXPECT_EQ(ListFiles(P("*.txt"), list, 0), 10);
+  MSG message;
+  ASSERT_TRUE(::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(message.wParam, 9u);
+}
+
 TEST_F(ListingTest, FileSizeOfOneFile) {
   EXPECT_EQ(FileSize(P("c.txt")), 7);
   EXPECT_EQ(FileSize(P("m.txt")), 0);

@@ -76,6 +76,53 @@ TEST(ProcessTest, WorkingFolders) {
   ASSERT_TRUE(SetCurrentFolder(String(saved)));
 }
 
+std::string TempFolder();
+
+// The "go" file that a probe window makes when its message is dispatched.
+std::string g_goFile;
+LRESULT CALLBACK GoWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_APP) {
+    HANDLE h = ::CreateFileA(g_goFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+    return 0;
+  }
+  return ::DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST(ProcessTest, WaitingWithMessagesLeavesTheQuitRequest) {
+  // The child waits for a file that only the dispatch of a posted message
+  // makes, so the wait has certainly pumped the queue, quit request included.
+  const std::string folder = TempFolder();
+  g_goFile = folder + "brisolt-go-" + std::to_string(::GetCurrentProcessId()) + ".txt";
+  const std::string script = folder + "brisolt-wait-" + std::to_string(::GetCurrentProcessId()) + ".bat";
+  ::DeleteFileA(g_goFile.c_str());
+  const std::string body = ":again\r\nif not exist \"" + g_goFile + "\" goto again\r\nexit 2\r\n";
+  HANDLE h = ::CreateFileA(script.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD wrote = 0;
+  ::WriteFile(h, body.data(), static_cast<DWORD>(body.size()), &wrote, nullptr);
+  ::CloseHandle(h);
+  WNDCLASSA windowClass = {};
+  windowClass.lpfnWndProc = GoWindow;
+  windowClass.hInstance = ::GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = "BrisoltGoProbe";
+  ::RegisterClassA(&windowClass);
+  HWND window = ::CreateWindowA("BrisoltGoProbe", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance,
+                                nullptr);
+  ASSERT_NE(window, nullptr);
+
+  ::PostMessageA(window, WM_APP, 0, 0);
+  ::PostQuitMessage(7);
+  const String line = String::Formatted("\"%s\" /c \"%s\"", Interpreter().c_str(), script.c_str());
+  EXPECT_EQ(RunProcess(line, kRunWait | kRunHidden | kRunPumpMessages), 2u);
+  MSG message;
+  EXPECT_TRUE(::PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(message.wParam, 7u);
+  ::DestroyWindow(window);
+  ::DeleteFileA(g_goFile.c_str());
+  ::DeleteFileA(script.c_str());
+}
+
 TEST(ProcessTest, ProgramOfCommandLine) {
   struct Case {
     const char* line;
