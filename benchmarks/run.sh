@@ -21,6 +21,11 @@ set -euo pipefail
 BENCH_HERE=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$BENCH_HERE/.." && pwd)
 command_line="benchmarks/run.sh $*"
+# The commit and the machine's load when the run starts: the binaries are
+# built from this tree, and other work on the machine moves the times.
+commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
+if [[ -n "$(git -C "$root" status --porcelain --untracked-files=no 2>/dev/null)" ]]; then commit+=" with local changes"; fi
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 
 quick=0 runs=5 BENCH_MSI=1 prefix_kind=win32 work="$BENCH_HERE/.work" results=""
 while [[ $# -gt 0 ]]; do
@@ -142,7 +147,8 @@ measure_install() {
     return 1
   fi
   if ! installed_ok "$kind"; then
-    na_install[$kind]="n/a (exit code $RUN_STATUS, payload not installed)"
+    add_note "$kind: the installation ended with exit code $RUN_STATUS without installing the whole payload"
+    na_install[$kind]="n/a (payload not installed, note $NOTE_NO)"
     clean_target "$kind"
     return 1
   fi
@@ -194,6 +200,7 @@ for ((r = 0; r < runs; r++)); do
     [[ " ${active[*]} " == *" $kind "* ]] || continue
     if ! measure_install "$kind" "$limit"; then
       # A later failure is reported, and the medians keep the good runs.
+      notes[$((NOTE_NO - 1))]+=" (round $((r + 1)) of $runs; the other rounds count)"
       note "$kind round $((r + 1)): ${na_install[$kind]}"
       unset "na_install[$kind]"
     fi
@@ -324,7 +331,7 @@ machine="$(uname -srm); $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | se
 machine+=" $(awk '/MemTotal/ { printf "%.0f GB RAM", $2 / 1048576 }' /proc/meminfo)"
 report=$(
   echo "Run $(date -u '+%Y-%m-%d %H:%M UTC') on $machine."
-  echo "Command: \`$command_line\` (commit $(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown))."
+  echo "Command: \`$command_line\` (commit $commit). Load average at the start $load_start, at the end $(cut -d' ' -f1-3 /proc/loadavg)."
   echo
   table
 )
