@@ -175,7 +175,9 @@ struct SetupConfig {
   std::array<lk::String, 4> OutcomeNotifyURLs;  // 48: notification address by outcome
   lk::String NotifyURL;            // 48
   lk::String MinUpgradeVersion;    // 49
-  lk::String Password;             // 50: a PBKDF2 record, never the password; check entries with PasswordMatches (installer/PasswordHash.h)
+  // 50: a PBKDF2 record, never the password itself; the password page checks
+  // entries with PasswordMatches (installer/PasswordHash.h).
+  lk::String Password;             // 50
   lk::String MustUninstallBelow;   // 51
   lk::String FirewallText;         // 52
   PageSettings Pages;              // 53
