@@ -505,11 +505,14 @@ void String::AppendFormat(const char* format, ...) {
 }
 
 void String::Format(const char* format, ...) {
-  Clear();
+  // Formatted before the old content goes: the arguments may point into it
+  // (text.Format("%s\r\n", text.c_str())).
+  String fresh;
   va_list args;
   va_start(args, format);
-  AppendFormatV(format, args);
+  fresh.AppendFormatV(format, args);
   va_end(args);
+  Swap(fresh);
 }
 
 bool String::InsertByte(int32_t pos, uint8_t byte) { return ReplaceImpl(pos, 0, &byte, 1); }

@@ -158,6 +158,14 @@ TEST(String, FormatAndNumbers) {
   l.AppendList("t", "w", "o", nullptr);
   EXPECT_EQ(Content(l), "one\r\ntwo");
   EXPECT_EQ(Content(String("ab").Widened()), std::string("a\0b\0", 4));
+  // Arguments may come from the string being formatted.
+  String self("abc");
+  self.Format("%s-%s", self.c_str(), self.c_str());
+  EXPECT_EQ(Content(self), "abc-abc");
+  self.AppendFormat("+%s", self.c_str());
+  EXPECT_EQ(Content(self), "abc-abc+abc-abc");
+  self.Format("%s", "");
+  EXPECT_EQ(self.Data(), nullptr);
 }
 
 TEST(String, AdoptAndRelease) {
