@@ -21,6 +21,15 @@ assert_success "build the example again" \
   "$builder" build "$BRISOLT_SOURCE_DIR/examples/hello/brisolt.toml" --engine "$BRISOLT_ENGINE" -o "$work/again.exe"
 assert_success "builds are identical" cmp "$setup" "$work/again.exe"
 
+# A project with an error: the message names file and line, the exit code is
+# 1, and neither the installer nor a partial file is left behind.
+printf '[product]\nname = "Broken"\n[options]\ncompres = true\n' >"$work/broken.toml"
+rc=0
+errors=$("$builder" build "$work/broken.toml" --engine "$BRISOLT_ENGINE" -o "$work/broken.exe" 2>&1) || rc=$?
+assert_eq 1 "$rc" "exit code of a build with an error"
+assert_contains "$errors" "$work/broken.toml:4: error: unknown option 'compres' in [options]" "the error names file and line"
+assert_eq "" "$(ls "$work" | grep '^broken\.exe' || true)" "no output after a failed build"
+
 # answer_any_box PID SECONDS - until the program PID ends or SECONDS pass,
 # answers the first message box with OK: BOX_TEXT is its text ("" when none
 # came).
