@@ -469,11 +469,25 @@ bool String::AppendLine(const String& text) {
 void String::AppendList(const char* first, ...) {
   if (!first) return;
   int64_t total = 0;
+  bool inside = false;
   va_list args;
   va_start(args, first);
-  for (const char* t = first; t; t = va_arg(args, const char*)) total += static_cast<int64_t>(std::strlen(t));
+  for (const char* t = first; t; t = va_arg(args, const char*)) {
+    total += static_cast<int64_t>(std::strlen(t));
+    inside = inside || InBlock(*this, t);
+  }
   va_end(args);
   if (total == 0) return;
+  if (inside) {
+    // A text from this string's own block would move with the growth: join
+    // the pieces elsewhere first.
+    String joined;
+    va_start(args, first);
+    for (const char* t = first; t; t = va_arg(args, const char*)) joined.Append(t);
+    va_end(args);
+    Append(joined);
+    return;
+  }
   if (used_ + total > kMaxStringLength) FailAllocation(static_cast<size_t>(used_ + total));
   int32_t at = used_;
   GrowForInsertion(static_cast<int32_t>(used_ + total), 1024);

@@ -166,6 +166,9 @@ TEST(String, FormatAndNumbers) {
   EXPECT_EQ(Content(self), "abc-abc+abc-abc");
   self.Format("%s", "");
   EXPECT_EQ(self.Data(), nullptr);
+  String grow("0123456789");
+  grow.AppendList(grow.c_str(), "|", grow.c_str() + 5, nullptr);
+  EXPECT_EQ(Content(grow), "01234567890123456789|56789");
 }
 
 TEST(String, AdoptAndRelease) {
