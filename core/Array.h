@@ -66,8 +66,11 @@ class Array {
   const T* TryAt(int32_t i) const { return (i >= 0 && i < count_) ? &items_[i] : nullptr; }
 
   void Add(const T& value) {
+    // Copied first: value may be an element of this array, which the
+    // resize moves.
+    T copy(value);
     Resize(count_ + 1);
-    items_[count_ - 1] = value;
+    items_[count_ - 1] = std::move(copy);
   }
   void AppendAll(const Array& other) {
     if (other.count_ == 0) return;

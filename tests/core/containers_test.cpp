@@ -138,6 +138,13 @@ TEST(Array, SortSwapAndTryAt) {
   EXPECT_EQ(a.TryAt(5), nullptr);
   EXPECT_EQ(a.TryAt(-1), nullptr);
   EXPECT_EQ(a.TryAt(4)->key, 0);
+
+  Array<String> texts(1);
+  texts[0] = "first";
+  texts.Add(texts[0]);  // an element of the array itself
+  texts.AppendAll(texts);
+  ASSERT_EQ(texts.Count(), 4);
+  for (const String& t : texts) EXPECT_TRUE(t == "first");
 }
 
 TEST(List, RemoveDuringIterationAndNearerEnd) {
