@@ -3,10 +3,10 @@
 // The standard containers report impossible requests (a length beyond
 // max_size, an index out of range) by calling std::__throw_*. The runtime's
 // versions build a std::logic_error from a std::string, which drags the
-// string, locale and random-device code of libstdc++ into the executable
-// (about 60 KB). The engine never catches these exceptions, so they could
-// only end in std::terminate; here they end in the library's fatal exit
-// instead, which also shows the fatal display.
+// string, exception-class and random-device code of libstdc++ into the
+// executable (about 85 KB). The engine never catches these exceptions, so
+// they could only end in std::terminate; here they end in the library's
+// fatal exit instead, which also shows the fatal display.
 //
 // Linked into brisolt-engine.exe only: the Windows-side unit tests keep the
 // runtime's throwing versions. Every function of the runtime's object file
