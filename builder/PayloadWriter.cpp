@@ -327,18 +327,28 @@ bool BuildInstaller(const Project& project, const std::vector<uint8_t>& engine, 
 
   std::vector<uint8_t> archive;
   bool compress = sea::HasFlag(project.ProductFlags, sea::kCompress);
+  // The blocks are independent, so they are compressed on all cores at once.
+  std::vector<lk::compress::BlockSpan> spans;
   int64_t offset = 0;
   for (int32_t length : PlanBlocks(static_cast<int64_t>(stream.size()), recordStarts, project.BlockSize)) {
-    std::vector<uint8_t> stored;
-    if (compress) {
-      if (!lk::compress::CompressBlock(stream.data() + offset, length, level, stored)) {
-        diagnostics.Error(file, 0, "an archive block cannot be compressed");
-        return false;
-      }
-    } else {
-      stored.assign(stream.begin() + offset, stream.begin() + offset + length);
-    }
+    spans.push_back({stream.data() + offset, length});
     offset += length;
+  }
+  std::vector<std::vector<uint8_t>> blocks;
+  if (compress) {
+    lk::compress::EncoderOptions options;
+    options.level = level;
+    if (!lk::compress::CompressBlockSpans(spans, options, blocks)) {
+      diagnostics.Error(file, 0, "an archive block cannot be compressed");
+      return false;
+    }
+  } else {
+    for (const lk::compress::BlockSpan& span : spans) {
+      const uint8_t* begin = static_cast<const uint8_t*>(span.data);
+      blocks.emplace_back(begin, begin + span.length);
+    }
+  }
+  for (const std::vector<uint8_t>& stored : blocks) {
     AppendU32(archive, static_cast<uint32_t>(stored.size()));
     AppendU32(archive, lk::Checksum(stored.data(), static_cast<int32_t>(stored.size())));
     archive.insert(archive.end(), stored.begin(), stored.end());
