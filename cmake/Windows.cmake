@@ -111,6 +111,11 @@ if(have_win_tests)
       set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${BRISOLT_BIN_DIR}/win")
     endif()
   endforeach()
+  # The engine's static guards replace the runtime's in this suite too: its
+  # tests race on them, and every static of the suite uses them.
+  if(TARGET installer_win_tests AND EXISTS "${BRISOLT_SOURCE_DIR}/installer/win/runtime/StaticGuards.cpp")
+    target_sources(installer_win_tests PRIVATE "${BRISOLT_SOURCE_DIR}/installer/win/runtime/StaticGuards.cpp")
+  endif()
 endif()
 
 # --- test tools: one console program per file ----------------------------------
