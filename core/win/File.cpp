@@ -55,6 +55,14 @@ DWORD ShareMode(uint32_t flags) {
   return (read ? FILE_SHARE_READ : 0) | (write ? FILE_SHARE_WRITE : 0);
 }
 
+// A path the wide call would read differently from its text: a zero
+// inside it ends the name early (so another file would open), and UTF-16
+// text of an odd byte count has no terminator where one is looked for.
+bool IsUnusablePath(const String& path, bool wide) {
+  if (wide) return path.Length() % 2 != 0 || path.FindWideUnit(0) >= 0;
+  return path.FindByte(0) >= 0;
+}
+
 bool DriveOfPathMissing(const String& path) {
   char letter = DriveLetter(path);
   return letter != 0 && !DriveExists(letter);
@@ -98,7 +106,11 @@ int File::Open(const String& path, uint32_t flags, uint32_t attributes) {
   const uint32_t kind = flags & kTempKindMask;
   String given = (flags & kOpenWidePath) ? WideToMarked(path) : path;
   int code = kFileOk;
-  if (kind == 0) {
+  if (IsUnusablePath(path, (flags & kOpenWidePath) != 0)) {
+    path_ = given;
+    code = kFileInvalidName;
+    ::SetLastError(ERROR_INVALID_NAME);
+  } else if (kind == 0) {
     if (path.IsEmpty()) code = kFileInvalidName;
     path_ = given;
     widePath_ = (flags & kOpenWidePath) ? path : MarkedToWide(path);

@@ -114,6 +114,11 @@ class Locker {
   bool locked_ = false;
 };
 
+// UTF-16 text in a String, as kOpenWidePath takes it.
+String WideText(const std::wstring& text) {
+  return String(reinterpret_cast<const char*>(text.c_str()), static_cast<int32_t>(text.size() * 2));
+}
+
 TEST_F(FileTest, OpenFailuresGiveTheirCodesAndTexts) {
   ASSERT_TRUE(WriteWholeFile(folder_.WideOf(L"present.txt"), "x"));
   const char drive = MissingDriveLetter();
@@ -132,6 +137,12 @@ TEST_F(FileTest, OpenFailuresGiveTheirCodesAndTexts) {
       {folder_.Narrow(L"present.txt"), kCreateNew, kFileAlreadyExists},
       {folder_.Narrow(L"bad<name>.txt"), kCreateAlways, kFileInvalidName},
       {String(), kOpenExisting, kFileInvalidName},
+      // A zero inside the text would end the name early and open present.txt.
+      {folder_.Narrow(L"present.txt") + String("\0.bak", 5), kOpenExisting, kFileInvalidName},
+      {WideText(folder_.WideOf(L"present.txt")) + String("\0\0.\0b\0", 6), kOpenExisting | kOpenWidePath,
+       kFileInvalidName},
+      {WideText(folder_.WideOf(L"present.txt")) + String("x", 1), kOpenExisting | kOpenWidePath, kFileInvalidName},
+      {String("\0", 1), kTempFixedName, kFileInvalidName},
   };
   for (const Case& c : cases) {
     File file;
