@@ -64,7 +64,8 @@ if(EXISTS "${BRISOLT_SOURCE_DIR}/installer/win/Main.cpp")
   brisolt_glob(engine_rc "installer/win/*.rc")
   # The engine's own versions of the runtime's throwing entry points
   # (allocation, container faults, static guards, terminate): linked into
-  # the engine only, so the tests keep the runtime's exceptions.
+  # executables only, never into a library (the core tests keep the
+  # runtime's exceptions).
   brisolt_glob(engine_runtime_srcs "installer/win/runtime/*.cpp")
   # Resources stay in the executable itself: from a static library the linker
   # would drop them, since no symbol refers to them.
@@ -111,10 +112,13 @@ if(have_win_tests)
       set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${BRISOLT_BIN_DIR}/win")
     endif()
   endforeach()
-  # The engine's static guards replace the runtime's in this suite too: its
-  # tests race on them, and every static of the suite uses them.
-  if(TARGET installer_win_tests AND EXISTS "${BRISOLT_SOURCE_DIR}/installer/win/runtime/StaticGuards.cpp")
-    target_sources(installer_win_tests PRIVATE "${BRISOLT_SOURCE_DIR}/installer/win/runtime/StaticGuards.cpp")
+  # The engine's runtime entry points replace the runtime's in the suite of
+  # the engine's own code too: their tests run there, and the whole suite
+  # runs on them. The core suite keeps the runtime's (it tests the throwing
+  # allocation path of the library).
+  brisolt_glob(engine_runtime_srcs "installer/win/runtime/*.cpp")
+  if(TARGET installer_win_tests AND engine_runtime_srcs)
+    target_sources(installer_win_tests PRIVATE ${engine_runtime_srcs})
   endif()
 endif()
 

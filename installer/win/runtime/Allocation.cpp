@@ -8,7 +8,7 @@
 // installed the library's new-handler that case cannot occur: the handler
 // frees memory or ends the process with its out-of-memory report.
 //
-// Linked into brisolt-engine.exe only.
+// Linked into brisolt-engine.exe and installer_win_tests only.
 #include <cstdlib>
 #include <new>
 

@@ -8,8 +8,8 @@
 // they could only end in std::terminate; here they end in the library's
 // fatal exit instead, which also shows the fatal display.
 //
-// Linked into brisolt-engine.exe only: the Windows-side unit tests keep the
-// runtime's throwing versions. Every function of the runtime's object file
+// Linked into brisolt-engine.exe and installer_win_tests only, never into a
+// library: the core tests keep the runtime's throwing versions. Every function of the runtime's object file
 // is defined here, so that the linker never pulls that object in beside
 // these definitions.
 #include <cstdlib>

@@ -9,7 +9,7 @@
 //              reported instead of waiting for itself forever.
 // Other threads wait until the initialiser has finished or given up.
 //
-// Linked into brisolt-engine.exe only.
+// Linked into brisolt-engine.exe and installer_win_tests only.
 #include <cstdint>
 
 #include "core/Fatal.h"
