@@ -406,6 +406,7 @@ bool String::Assign(const void* bytes, int32_t length) {
     Clear();
     return true;
   }
+  if (length > kMaxStringLength) return false;
   if (InBlock(*this, bytes)) {
     if (bytes == data_ && length == used_) return true;
     int32_t size = length + SlackA(length);

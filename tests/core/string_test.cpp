@@ -393,6 +393,10 @@ TEST(String, ResultsBeyondTheLongestStringFailUnchanged) {
   EXPECT_FALSE(s.Replace(0, 1, small, kMaxStringLength - 1));
   EXPECT_FALSE(s.Replace(3, 0, small, 0x7FFFFFF0));
   EXPECT_EQ(s.TrySetLength(kMaxStringLength + 1), nullptr);
+  EXPECT_FALSE(s.Assign(small, kMaxStringLength + 1));
+  String empty;
+  EXPECT_FALSE(empty.Assign(small, kMaxStringLength + 1));
+  EXPECT_EQ(empty.Data(), nullptr);
   EXPECT_EQ(Content(s), "abc");
   EXPECT_EQ(s.Data(), block);
   EXPECT_EQ(s.CheckIntegrity(), 0);
