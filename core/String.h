@@ -134,9 +134,9 @@ class String {
   int32_t Length() const { return used_; }
   int32_t Allocated() const { return allocated_; }
   bool IsEmpty() const { return used_ == 0; }
-  /// Sets the used length with slack A; fatal on allocation failure (and above
-  /// kMaxStringLength). A length
-  /// <= 0 empties the string and returns null. New bytes are not initialised.
+  /// Sets the used length with slack A; fatal on allocation failure and
+  /// above kMaxStringLength. A length <= 0 empties the string and returns
+  /// null. New bytes are not initialised.
   char* SetLength(int32_t length);
   /// As SetLength, but returns null on allocation failure (string unchanged).
   char* TrySetLength(int32_t length);
