@@ -1,6 +1,7 @@
 #include "installer/win/FatalDisplay.h"
 
 #include "core/Fatal.h"
+#include "core/String.h"
 #include "core/win/WinApi.h"
 #include "installer/win/ExitInstaller.h"
 #include "installer/win/MessageBoxes.h"
@@ -14,6 +15,11 @@ void ShowFatalText(const char* text) {
   ExitInstaller(1);
 }
 
-void RegisterFatalDisplay() { lk::SetFatalDisplay(&ShowFatalText); }
+void RegisterFatalDisplay() {
+  lk::SetFatalDisplay(&ShowFatalText);
+  // Exhausted memory then ends in the out-of-memory report through the same
+  // display, instead of an unexplained abort.
+  lk::InstallNewHandler();
+}
 
 }  // namespace sea::win
