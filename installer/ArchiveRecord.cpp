@@ -3,37 +3,34 @@
 #include <cstring>
 
 #include "core/Checksum.h"
+#include "installer/ArchiveStream.h"
 #include "installer/PayloadFormat.h"
 
 namespace sea {
 namespace {
 
-// Cursor over one record. Unlike the configuration block, a record that
-// ends early is damaged: every read reports whether its bytes were there.
+// Cursor over one record held in memory. Unlike the configuration block, a
+// record that ends early is damaged: every read reports whether its bytes
+// were there (90 when not).
 class RecordCursor {
  public:
   RecordCursor(const uint8_t* data, int32_t length) : data_(data), length_(length) {}
-  bool U32(uint32_t& value) {
-    if (length_ - pos_ < 4) return false;
+  int ReadU32(uint32_t& value) {
+    if (length_ - pos_ < 4) return kCorruptEntryTruncated;
     const uint8_t* p = data_ + pos_;
     value = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
     pos_ += 4;
-    return true;
+    return kCorruptNone;
   }
-  bool I32(int32_t& value) {
-    uint32_t raw = 0;
-    if (!U32(raw)) return false;
-    value = static_cast<int32_t>(raw);
-    return true;
-  }
-  bool Text(lk::String& out) {
-    const void* zero = std::memchr(data_ + pos_, 0, static_cast<size_t>(length_ - pos_));
-    if (zero == nullptr) return false;
+  int ReadText(lk::String& out) {
+    const void* zero = length_ > pos_ ? std::memchr(data_ + pos_, 0, static_cast<size_t>(length_ - pos_)) : nullptr;
+    if (zero == nullptr) return kCorruptEntryTruncated;
     const int32_t end = static_cast<int32_t>(static_cast<const uint8_t*>(zero) - data_);
     out.Assign(data_ + pos_, end - pos_);
     pos_ = end + 1;
-    return true;
+    return kCorruptNone;
   }
+  int64_t RecordLeft() const { return length_ - pos_; }
   bool Take(int32_t n, const uint8_t*& at) {
     if (n < 0 || length_ - pos_ < n) return false;
     at = data_ + pos_;
@@ -46,6 +43,43 @@ class RecordCursor {
   int32_t length_;
   int32_t pos_ = 0;
 };
+
+// The fields from the name up to the UI level, then the data size checks
+// and the test that data and checksum fit in the record. The same order for
+// a record in memory and one read from the archive stream.
+template <typename Cursor>
+int ReadHeader(Cursor& cursor, int32_t dataSize, ArchiveEntry& entry) {
+  if (int code = cursor.ReadText(entry.Name)) return code;
+  if (entry.Name.IsEmpty()) return kCorruptEntryName;
+  StampRecord& s = entry.Stamp;
+  uint32_t stamp[6] = {};
+  for (uint32_t* field : {&entry.Type, &entry.Flags, &entry.Attributes})
+    if (int code = cursor.ReadU32(*field)) return code;
+  for (uint32_t& field : stamp)
+    if (int code = cursor.ReadU32(field)) return code;
+  s.Year = static_cast<int32_t>(stamp[0]);
+  s.Month = static_cast<int32_t>(stamp[1]);
+  s.Day = static_cast<int32_t>(stamp[2]);
+  s.Hour = static_cast<int32_t>(stamp[3]);
+  s.Minute = static_cast<int32_t>(stamp[4]);
+  s.Second = static_cast<int32_t>(stamp[5]);
+  if (int code = cursor.ReadText(entry.Text1)) return code;
+  entry.Text2.Clear();
+  if (entry.HasIconText())
+    if (int code = cursor.ReadText(entry.Text2)) return code;
+  for (lk::String* text : {&entry.Text3, &entry.Destination, &entry.Text4})
+    if (int code = cursor.ReadText(*text)) return code;
+  entry.UiLevel = 0;
+  if (entry.Type == kEntryMsiPackage)
+    if (int code = cursor.ReadU32(entry.UiLevel)) return code;
+  if (dataSize < 0) return kCorruptEntrySizeNegative;
+  if (dataSize > kEntrySizeLimit) return kCorruptEntrySizeTooLarge;
+  if (cursor.RecordLeft() < int64_t{dataSize} + 4) return kCorruptEntryTruncated;
+  entry.Data = nullptr;
+  entry.DataSize = dataSize;
+  entry.DataChecksum = 0;
+  return kCorruptNone;
+}
 
 void PutU32(lk::String& out, uint32_t value) {
   const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
@@ -65,25 +99,17 @@ bool PutText(lk::String& out, const lk::String& text) {
 
 int ReadArchiveEntry(const uint8_t* record, int32_t length, int32_t dataSize, ArchiveEntry& entry) {
   RecordCursor cursor(record, record ? length : 0);
-  if (!cursor.Text(entry.Name)) return kCorruptEntryTruncated;
-  if (entry.Name.IsEmpty()) return kCorruptEntryName;
-  StampRecord& s = entry.Stamp;
-  if (!cursor.U32(entry.Type) || !cursor.U32(entry.Flags) || !cursor.U32(entry.Attributes) ||
-      !cursor.I32(s.Year) || !cursor.I32(s.Month) || !cursor.I32(s.Day) || !cursor.I32(s.Hour) ||
-      !cursor.I32(s.Minute) || !cursor.I32(s.Second) || !cursor.Text(entry.Text1))
-    return kCorruptEntryTruncated;
-  entry.Text2.Clear();
-  if (entry.HasIconText() && !cursor.Text(entry.Text2)) return kCorruptEntryTruncated;
-  if (!cursor.Text(entry.Text3) || !cursor.Text(entry.Destination) || !cursor.Text(entry.Text4))
-    return kCorruptEntryTruncated;
-  entry.UiLevel = 0;
-  if (entry.Type == kEntryMsiPackage && !cursor.U32(entry.UiLevel)) return kCorruptEntryTruncated;
-  if (dataSize < 0) return kCorruptEntrySizeNegative;
-  if (dataSize > kEntrySizeLimit) return kCorruptEntrySizeTooLarge;
-  if (!cursor.Take(dataSize, entry.Data) || !cursor.U32(entry.DataChecksum)) return kCorruptEntryTruncated;
-  entry.DataSize = dataSize;
+  if (int code = ReadHeader(cursor, dataSize, entry)) return code;
+  uint32_t checksum = 0;
+  cursor.Take(dataSize, entry.Data);
+  cursor.ReadU32(checksum);
+  entry.DataChecksum = checksum;
   if (lk::Checksum(entry.Data, dataSize) != entry.DataChecksum) return kCorruptEntryChecksum;
   return kCorruptNone;
+}
+
+int ReadArchiveEntryHeader(ArchiveStream& stream, int32_t dataSize, ArchiveEntry& entry) {
+  return ReadHeader(stream, dataSize, entry);
 }
 
 bool WriteArchiveEntry(const ArchiveEntry& entry, lk::String& out) {

@@ -1,8 +1,9 @@
 // The ArchiveEntry record: one file of the payload archive.
 //
 // The archive stream yields length-prefixed records; this file turns one
-// record's bytes into an ArchiveEntry and back. The data stays where the
-// record lies (the entry points into it), so a large file is never copied.
+// record into an ArchiveEntry and back. The installer reads the header
+// fields from the stream and leaves the data there (RecordData delivers it
+// in pieces), so a large file is never assembled or copied.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +51,7 @@ struct ArchiveEntry {
   lk::String Destination;   ///< explicit destination; empty for the default place
   lk::String Text4;         ///< shortcut working folder
   uint32_t UiLevel = 0;     ///< stored only for MSI packages (type 11)
-  const uint8_t* Data = nullptr;  ///< points into the record bytes
+  const uint8_t* Data = nullptr;  ///< points into the record bytes (records in memory only)
   int32_t DataSize = 0;
   uint32_t DataChecksum = 0;
 
@@ -65,6 +66,14 @@ struct ArchiveEntry {
 /// for a size outside 0..0x40000000, 70 for an empty name, 90 when the
 /// record ends before its fields, 100 when the data checksum differs.
 int ReadArchiveEntry(const uint8_t* record, int32_t length, int32_t dataSize, ArchiveEntry& entry);
+
+class ArchiveStream;
+
+/// Reads the fields of the stream's current record (ArchiveStream::OpenRecord)
+/// from the name up to the UI level, in the same order and with the same
+/// codes as ReadArchiveEntry, plus the block codes of the stream; the data
+/// and its checksum are left in the stream. Sets DataSize; Data stays null.
+int ReadArchiveEntryHeader(ArchiveStream& stream, int32_t dataSize, ArchiveEntry& entry);
 
 /// Appends the record bytes of `entry` (without the length prefix) to `out`,
 /// with the checksum computed from the data. Returns false when a text holds

@@ -1,6 +1,5 @@
 #include "installer/ArchiveStream.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "core/BlockCodec.h"
@@ -24,40 +23,23 @@ void ArchiveStream::Begin(const uint8_t* archive, int32_t amount, bool compresse
   verifyBlocks_ = verifyBlocks;
   chunks_.clear();
   offset_ = 0;
+  queued_ = 0;
+  recordLeft_ = 0;
 }
 
 void ArchiveStream::DropUsedChunk() {
-  while (!chunks_.empty() && offset_ >= chunks_.front().Length()) {
+  while (!chunks_.empty() && offset_ >= chunks_.front().Length) {
     chunks_.pop_front();
     offset_ = 0;
   }
 }
 
-int64_t ArchiveStream::Queued() const {
-  int64_t total = -offset_;
-  for (const lk::String& chunk : chunks_) total += chunk.Length();
-  return total;
-}
-
-bool ArchiveStream::TakeRecord(lk::String& record) {
+// n bytes of the first chunk, which the caller knows to be there.
+void ArchiveStream::Consume(int32_t n) {
+  offset_ += n;
+  queued_ -= n;
+  recordLeft_ -= n;
   DropUsedChunk();
-  if (chunks_.empty() || chunks_.front().Length() - offset_ < 4) return false;
-  const int32_t length = LoadI32(chunks_.front().Bytes() + offset_);
-  if (length < 0 || Queued() - 4 < length) return false;
-  offset_ += 4;
-  record.Clear();
-  char* out = length > 0 ? record.SetLength(length) : nullptr;
-  int32_t copied = 0;
-  while (copied < length) {
-    DropUsedChunk();
-    const lk::String& chunk = chunks_.front();
-    const int32_t take = std::min(length - copied, chunk.Length() - offset_);
-    std::memcpy(out + copied, chunk.Bytes() + offset_, static_cast<size_t>(take));
-    copied += take;
-    offset_ += take;
-  }
-  DropUsedChunk();
-  return true;
 }
 
 int ArchiveStream::ReadBlock() {
@@ -68,23 +50,161 @@ int ArchiveStream::ReadBlock() {
   if (stored > unread_ - 8) return kCorruptBlockTooLarge;
   const uint8_t* data = cursor_ + 8;
   if (verifyBlocks_ && lk::Checksum(data, stored) != checksum) return kCorruptBlockChecksum;
-  lk::String decoded;
+  Chunk chunk;
   if (compressed_) {
-    if (!lk::DecompressBlock(data, stored, decoded)) return kCorruptBlockDecode;
+    if (!lk::DecompressBlock(data, stored, chunk.Owned)) return kCorruptBlockDecode;
+    chunk.Length = chunk.Owned.Length();
   } else {
-    decoded.Assign(data, stored);
+    // The archive stays in place until Finish: a raw block is read where
+    // it lies.
+    chunk.View = data;
+    chunk.Length = stored;
   }
   cursor_ += 8 + int64_t{stored};
   unread_ -= 8 + stored;
-  if (decoded.Length() > 0) chunks_.push_back(std::move(decoded));
+  if (chunk.Length > 0) {
+    queued_ += chunk.Length;
+    chunks_.push_back(static_cast<Chunk&&>(chunk));
+  }
+  return kCorruptNone;
+}
+
+int ArchiveStream::DrainForCode() {
+  for (;;) {
+    const size_t before = chunks_.size();
+    if (const int code = ReadBlock()) return code;
+    if (chunks_.size() > before) {
+      queued_ -= chunks_.back().Length;
+      chunks_.pop_back();
+    }
+  }
+}
+
+int ArchiveStream::OpenRecord() {
+  recordLeft_ = 0;
+  for (;;) {
+    DropUsedChunk();
+    if (chunks_.empty()) {
+      if (const int code = ReadBlock()) return code;
+      continue;
+    }
+    // A length is only read from the first chunk. One split by a block
+    // border, or a negative one, can never start a record: no further block
+    // helps, so the rest is only read for the code it fails with.
+    if (chunks_.front().Length - offset_ < 4) return DrainForCode();
+    const int32_t length = LoadI32(chunks_.front().Bytes() + offset_);
+    if (length < 0) return DrainForCode();
+    if (!compressed_) {
+      while (queued_ - 4 < length)
+        if (const int code = ReadBlock()) return code;
+    }
+    offset_ += 4;
+    queued_ -= 4;
+    DropUsedChunk();
+    recordLeft_ = length;
+    return kCorruptNone;
+  }
+}
+
+int ArchiveStream::NextPiece(int64_t limit, const uint8_t*& piece, int32_t& length) {
+  piece = nullptr;
+  length = 0;
+  if (limit > recordLeft_) limit = recordLeft_;
+  if (limit <= 0) return kCorruptEntryTruncated;
+  DropUsedChunk();
+  // Only when everything decoded is consumed is the next block decoded, so
+  // a compressed archive holds one decoded block at a time here.
+  if (chunks_.empty())
+    if (const int code = ReadBlock()) return code;
+  const Chunk& front = chunks_.front();
+  const int64_t available = front.Length - offset_;
+  length = static_cast<int32_t>(limit < available ? limit : available);
+  piece = front.Bytes() + offset_;
+  // The chunk is only dropped by the next call, so the piece stays valid.
+  offset_ += length;
+  queued_ -= length;
+  recordLeft_ -= length;
+  return kCorruptNone;
+}
+
+int ArchiveStream::ReadBytes(void* out, int32_t n) {
+  if (n < 0 || n > recordLeft_) return kCorruptEntryTruncated;
+  uint8_t* to = static_cast<uint8_t*>(out);
+  while (n > 0) {
+    const uint8_t* piece = nullptr;
+    int32_t length = 0;
+    if (const int code = NextPiece(n, piece, length)) return code;
+    std::memcpy(to, piece, static_cast<size_t>(length));
+    to += length;
+    n -= length;
+  }
+  DropUsedChunk();
+  return kCorruptNone;
+}
+
+int ArchiveStream::ReadU32(uint32_t& value) {
+  uint8_t p[4];
+  if (const int code = ReadBytes(p, 4)) return code;
+  value = static_cast<uint32_t>(LoadI32(p));
+  return kCorruptNone;
+}
+
+int ArchiveStream::ReadText(lk::String& out) {
+  out.Clear();
+  for (;;) {
+    if (recordLeft_ <= 0) return kCorruptEntryTruncated;
+    DropUsedChunk();
+    if (chunks_.empty())
+      if (const int code = ReadBlock()) return code;
+    const Chunk& front = chunks_.front();
+    const uint8_t* at = front.Bytes() + offset_;
+    int64_t span = front.Length - offset_;
+    if (span > recordLeft_) span = recordLeft_;
+    const void* zero = std::memchr(at, 0, static_cast<size_t>(span));
+    const int32_t take = zero ? static_cast<int32_t>(static_cast<const uint8_t*>(zero) - at) : static_cast<int32_t>(span);
+    out.Append(at, take);
+    if (zero) {
+      Consume(take + 1);
+      return kCorruptNone;
+    }
+    Consume(take);
+  }
+}
+
+bool ArchiveStream::PeekPiece(int64_t offset, const uint8_t*& piece, int32_t& length) const {
+  int64_t skip = offset + offset_;
+  for (const Chunk& chunk : chunks_) {
+    if (skip < chunk.Length) {
+      piece = chunk.Bytes() + skip;
+      length = static_cast<int32_t>(chunk.Length - skip);
+      return true;
+    }
+    skip -= chunk.Length;
+  }
+  piece = nullptr;
+  length = 0;
+  return false;
+}
+
+int ArchiveStream::CloseRecord() {
+  while (recordLeft_ > 0) {
+    const uint8_t* piece = nullptr;
+    int32_t length = 0;
+    if (const int code = NextPiece(recordLeft_, piece, length)) return code;
+  }
+  DropUsedChunk();
   return kCorruptNone;
 }
 
 int ArchiveStream::Next(lk::String& record) {
-  while (!TakeRecord(record)) {
-    const int code = ReadBlock();
-    if (code != kCorruptNone) return code;
-  }
+  record.Clear();
+  if (const int code = OpenRecord()) return code;
+  // The whole record is decoded before room is reserved for it: its length
+  // comes from outside bytes.
+  while (queued_ < recordLeft_)
+    if (const int code = ReadBlock()) return code;
+  const int32_t length = static_cast<int32_t>(recordLeft_);
+  if (length > 0 && ReadBytes(record.SetLength(length), length) != kCorruptNone) record.Clear();
   return kCorruptNone;
 }
 
@@ -93,6 +213,75 @@ int ArchiveStream::Finish() {
   DropUsedChunk();
   if (!chunks_.empty()) return kCorruptDecodedLeft;
   return kCorruptNone;
+}
+
+int RecordData::Prepare() {
+  decoded_ = stream_.RecordQueued() >= int64_t{size_} + 4;
+  if (!decoded_) return kCorruptNone;
+  RunningChecksum sum;
+  for (int32_t done = 0; done < size_;) {
+    const uint8_t* piece = nullptr;
+    int32_t length = 0;
+    stream_.PeekPiece(done, piece, length);
+    if (length > size_ - done) length = size_ - done;
+    sum.Add(piece, length);
+    done += length;
+  }
+  uint8_t stored[4];
+  for (int32_t i = 0; i < 4; ++i) {
+    const uint8_t* piece = nullptr;
+    int32_t length = 0;
+    stream_.PeekPiece(int64_t{size_} + i, piece, length);
+    stored[i] = *piece;
+  }
+  checked_ = true;
+  const uint32_t expected = uint32_t{stored[0]} | uint32_t{stored[1]} << 8 | uint32_t{stored[2]} << 16 |
+                            uint32_t{stored[3]} << 24;
+  return sum.Value() == expected ? kCorruptNone : kCorruptEntryChecksum;
+}
+
+int RecordData::Next(const uint8_t*& piece, int32_t& length) {
+  piece = nullptr;
+  length = 0;
+  if (delivered_ >= size_) return kCorruptNone;
+  if (decoded_) {
+    stream_.PeekPiece(delivered_, piece, length);
+    if (length > size_ - delivered_) length = size_ - delivered_;
+  } else {
+    if (const int code = stream_.NextPiece(size_ - delivered_, piece, length)) return code;
+    sum_.Add(piece, length);
+  }
+  delivered_ += length;
+  return kCorruptNone;
+}
+
+int RecordData::End() {
+  if (checked_) return kCorruptNone;
+  while (delivered_ < size_) {
+    const uint8_t* piece = nullptr;
+    int32_t length = 0;
+    if (const int code = Next(piece, length)) return code;
+  }
+  uint32_t stored = 0;
+  if (const int code = stream_.ReadU32(stored)) return code;
+  checked_ = true;
+  return sum_.Value() == stored ? kCorruptNone : kCorruptEntryChecksum;
+}
+
+int RecordData::Finish() {
+  if (decoded_) {
+    // Data and checksum were checked in place; consume them now.
+    int64_t left = int64_t{size_} + 4;
+    while (left > 0) {
+      const uint8_t* piece = nullptr;
+      int32_t length = 0;
+      if (const int code = stream_.NextPiece(left, piece, length)) return code;
+      left -= length;
+    }
+  } else if (const int code = End()) {
+    return code;
+  }
+  return stream_.CloseRecord();
 }
 
 }  // namespace sea

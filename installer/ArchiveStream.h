@@ -1,25 +1,58 @@
 // The block layer of the payload archive: blocks are checked and decoded on
-// demand, and the length-prefixed entry records are taken from the decoded
-// bytes. Only the block being consumed is held decoded.
+// demand, and the length-prefixed entry records are read from the decoded
+// bytes, field by field and then piece by piece, so that a large entry is
+// never assembled in memory. Raw blocks are used where they lie; only a
+// compressed block is held decoded, and only while it is being consumed.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 
 #include "core/String.h"
+#include "installer/EntryData.h"
 
 namespace sea {
 
-/// Reads the entry records of an archive held in memory (not owned).
+/// Reads the entry records of an archive held in memory (not owned; it must
+/// stay in place until Finish).
 class ArchiveStream {
  public:
   /// Starts reading `amount` archive bytes. `compressed` selects the block
   /// decoder, `verifyBlocks` the check of each block's checksum.
   void Begin(const uint8_t* archive, int32_t amount, bool compressed, bool verifyBlocks);
 
-  /// The next record's bytes (without its length). Returns kCorruptNone or
-  /// the code of the damaged block (60 to 63).
+  /// The next record's bytes (without its length), assembled whole. Returns
+  /// kCorruptNone or the code of the damaged block (60 to 63).
   int Next(lk::String& record);
+
+  /// Starts the next record: reads blocks until its four-byte length is
+  /// decoded and consumes it. Raw blocks are taken in view until the whole
+  /// record is (they cost no copy), so their damage is found before the
+  /// record is used. Returns kCorruptNone or a block code (60 to 63); a
+  /// length that can never be read (negative, or split by a block border)
+  /// gives the code of the first block that fails after it.
+  int OpenRecord();
+  /// Bytes of the current record not yet consumed.
+  int64_t RecordLeft() const { return recordLeft_; }
+  /// Bytes of the current record that are decoded already.
+  int64_t RecordQueued() const { return queued_ < recordLeft_ ? queued_ : recordLeft_; }
+  /// Reads n bytes of the record; 90 when it holds fewer.
+  int ReadBytes(void* out, int32_t n);
+  /// A little-endian 32-bit value of the record; 90 when it holds fewer
+  /// than four bytes.
+  int ReadU32(uint32_t& value);
+  /// A zero-terminated text of the record (the zero consumed, not stored);
+  /// 90 when the record ends first.
+  int ReadText(lk::String& out);
+  /// Consumes the next piece of the record, at most `limit` bytes, reading
+  /// a block when nothing is decoded. The piece stays valid until the next
+  /// call. 90 when the record is used up.
+  int NextPiece(int64_t limit, const uint8_t*& piece, int32_t& length);
+  /// The decoded bytes `offset` bytes ahead of the read position, without
+  /// consuming them: false when nothing is decoded there.
+  bool PeekPiece(int64_t offset, const uint8_t*& piece, int32_t& length) const;
+  /// Consumes the rest of the current record.
+  int CloseRecord();
 
   /// The end checks: 80 when archive bytes are left unread, 83 when decoded
   /// bytes are left unconsumed, else kCorruptNone.
@@ -29,20 +62,65 @@ class ArchiveStream {
   int32_t Unread() const { return unread_; }
 
  private:
-  // The decoded bytes: a queue of chunks, the first read from `offset_`.
-  // A record's length is taken from the first chunk only, so it never
-  // straddles two blocks.
-  bool TakeRecord(lk::String& record);
+  // A decoded block: a view of a raw block where it lies, or the decoded
+  // bytes of a compressed one.
+  struct Chunk {
+    const uint8_t* View = nullptr;
+    int32_t Length = 0;
+    lk::String Owned;
+    const uint8_t* Bytes() const { return View ? View : Owned.Bytes(); }
+  };
+
   int ReadBlock();
+  // Reads the remaining blocks, holding none, for the code of the first one
+  // that fails; used when the stream cannot go on.
+  int DrainForCode();
   void DropUsedChunk();
-  int64_t Queued() const;
+  void Consume(int32_t n);
 
   const uint8_t* cursor_ = nullptr;
   int32_t unread_ = 0;
   bool compressed_ = false;
   bool verifyBlocks_ = false;
-  std::deque<lk::String> chunks_;
-  int32_t offset_ = 0;
+  std::deque<Chunk> chunks_;
+  int32_t offset_ = 0;   // read offset within the first chunk
+  int64_t queued_ = 0;   // decoded bytes not yet consumed
+  int64_t recordLeft_ = 0;
+};
+
+/// The data of the current record of a stream, after its header fields.
+/// When the data and its checksum are decoded already (a small entry, or
+/// any entry of a raw archive), Prepare checks the checksum at once and the
+/// data can be delivered again; otherwise the data is streamed once, block
+/// by block, and End compares the checksum after the last byte.
+class RecordData : public EntryData {
+ public:
+  RecordData(ArchiveStream& stream, int32_t size) : stream_(stream), size_(size) {}
+  /// Decides the way of delivery; returns 100 when the data is decoded
+  /// already and its checksum differs.
+  int Prepare();
+  int32_t Size() const override { return size_; }
+  int Next(const uint8_t*& piece, int32_t& length) override;
+  /// Consumes any data not yet delivered, then compares the checksum.
+  int End() override;
+  bool CanRestart() const override { return decoded_; }
+  void Restart() override {
+    if (decoded_) delivered_ = 0;
+  }
+  /// True when the data is streamed (cannot be delivered twice).
+  bool Streamed() const { return !decoded_; }
+  /// Consumes whatever of the data, its checksum and the record is left
+  /// (the entry was skipped or written): the checksum is compared when
+  /// that has not been done.
+  int Finish();
+
+ private:
+  ArchiveStream& stream_;
+  int32_t size_;
+  bool decoded_ = false;
+  bool checked_ = false;
+  int32_t delivered_ = 0;
+  RunningChecksum sum_;
 };
 
 }  // namespace sea

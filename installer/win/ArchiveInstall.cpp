@@ -7,6 +7,7 @@
 #include "core/win/SystemFolders.h"
 #include "core/win/WinApi.h"
 #include "installer/ArchiveRecords.h"
+#include "installer/ArchiveStream.h"
 #include "installer/Destination.h"
 #include "installer/InstallRun.h"
 #include "installer/MessageTable.h"
@@ -133,7 +134,7 @@ void FollowUp(const ArchiveEntry& entry, const lk::String& destination, ArchiveR
   }
 }
 
-void InstallEntry(const ArchiveEntry& entry, EngineVariables& variables, const DestinationFolders& folders,
+void InstallEntry(const ArchiveEntry& entry, EntryData& data, EngineVariables& variables, const DestinationFolders& folders,
                   ArchiveRecords& records) {
   SetupConfig& config = GlobalSetupConfig();
   ResolvedDestination resolved;
@@ -175,7 +176,7 @@ void InstallEntry(const ArchiveEntry& entry, EngineVariables& variables, const D
   const bool testedType = entry.Type == kEntrySharedFile || entry.Type == kEntryFont ||
                           (entry.Type >= kEntrySystemFile && entry.Type <= kEntryVersionedFile);
   bool deferred = false;
-  if (!WriteEntryFile(destination, entry.Data, entry.DataSize, entry.Stamp, FailureSummary(), entry.Attributes,
+  if (!WriteEntryFile(destination, data, entry.Stamp, FailureSummary(), entry.Attributes,
                       testedType && question.Existing.Exists, deferred))
     return;
   if (config.Flag(kLogInstalledFiles)) {
@@ -199,16 +200,21 @@ void InstallArchive() {
   records.Reset(count);
   EngineVariables variables;
   const DestinationFolders folders = CurrentFolders(GlobalSetupConfig());
-  lk::String record;
+  ArchiveStream& stream = payload.Archive();
   for (int32_t i = 0; i < count; ++i) {
-    payload.NextEntry(record);
+    if (int code = stream.OpenRecord()) Corrupt(code);
     SetProgress(28 + (i * 62) / count);
     ArchiveEntry entry;
-    if (int code = ReadArchiveEntry(record.Bytes(), record.Length(), payload.EntrySize(i), entry)) Corrupt(code);
+    if (int code = ReadArchiveEntryHeader(stream, payload.EntrySize(i), entry)) Corrupt(code);
+    // Data that is decoded already has its checksum checked before anything
+    // is done with the entry; streamed data is checked as it is written
+    // (or, for a skipped entry, as it is passed over).
+    RecordData data(stream, entry.DataSize);
+    if (int code = data.Prepare()) Corrupt(code);
     PumpMessages();
-    InstallEntry(entry, variables, folders, records);
+    InstallEntry(entry, data, variables, folders, records);
+    if (int code = data.Finish()) Corrupt(code);
   }
-  record.Clear();
   payload.FinishArchive();
 }
 

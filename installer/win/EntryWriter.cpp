@@ -1,6 +1,7 @@
 #include "installer/win/EntryWriter.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/Path.h"
 #include "core/FileError.h"
@@ -21,26 +22,193 @@ namespace {
 constexpr int kAttempts = 3;
 constexpr uint32_t kRetryDelay = 50;
 constexpr int32_t kVerifyPiece = 4096;
+constexpr int32_t kSpoolPiece = 64 * 1024;
 
 void SystemSleep(uint32_t milliseconds) { ::Sleep(milliseconds); }
 WriterSleepFunction sleepFunction = SystemSleep;
 
-// Reads the file back and compares it with the data.
-bool Verify(const lk::String& path, const uint8_t* data, int32_t size) {
-  lk::File file;
-  if (file.Open(path, lk::kOpenExisting | lk::kOpenNoWrite | lk::kOpenShareRead) != lk::kFileOk) return false;
-  if (file.Length() != size) return false;
+// Compares the next n bytes of the file with the data.
+bool SameAsFile(lk::File& file, const uint8_t* data, int32_t n) {
   uint8_t piece[kVerifyPiece];
-  for (int32_t done = 0; done < size;) {
-    const int32_t n = size - done < kVerifyPiece ? size - done : kVerifyPiece;
-    if (!file.ReadExact(piece, n)) return false;
-    if (std::memcmp(piece, data + done, static_cast<size_t>(n)) != 0) {
+  for (int32_t done = 0; done < n;) {
+    const int32_t step = n - done < kVerifyPiece ? n - done : kVerifyPiece;
+    if (!file.ReadExact(piece, step)) return false;
+    if (std::memcmp(piece, data + done, static_cast<size_t>(step)) != 0) {
       ::SetLastError(ERROR_FILE_CORRUPT);
       return false;
     }
-    done += n;
+    done += step;
   }
   return true;
+}
+
+// Reads the file back and compares it with data that can be delivered again.
+bool Verify(const lk::String& path, EntryData& data) {
+  lk::File file;
+  if (file.Open(path, lk::kOpenExisting | lk::kOpenNoWrite | lk::kOpenShareRead) != lk::kFileOk) return false;
+  if (file.Length() != data.Size()) {
+    ::SetLastError(ERROR_FILE_CORRUPT);
+    return false;
+  }
+  data.Restart();
+  for (;;) {
+    const uint8_t* piece = nullptr;
+    int32_t length = 0;
+    if (data.Next(piece, length) != 0) return false;
+    if (length == 0) return true;
+    if (!SameAsFile(file, piece, length)) return false;
+  }
+}
+
+// The size check of a file whose pieces were read back as they were written.
+bool HasSize(const lk::String& path, int32_t size) {
+  lk::File file;
+  if (file.Open(path, lk::kOpenExisting | lk::kOpenNoWrite | lk::kOpenShareRead) != lk::kFileOk) return false;
+  if (file.Length() == size) return true;
+  ::SetLastError(ERROR_FILE_CORRUPT);
+  return false;
+}
+
+// One pass of the data into an open file.
+struct Pass {
+  bool Ok = false;
+  DWORD Error = 0;
+  int Corrupt = 0;                  // a damaged archive found while reading the data
+  int64_t Good = 0;                 // bytes written (and read back) before a failure
+  const uint8_t* Failed = nullptr;  // the piece that failed; valid until the next read
+  int32_t FailedLength = 0;
+};
+
+// Writes every piece to the file. With readBack each piece is read back and
+// compared right after its write: streamed data is in memory only as long
+// as its piece.
+Pass WritePieces(lk::File& file, EntryData& source, bool readBack) {
+  Pass pass;
+  for (;;) {
+    const uint8_t* piece = nullptr;
+    int32_t length = 0;
+    const int code = source.Next(piece, length);
+    if (code == kEntryDataReadFailed) {
+      pass.Error = ::GetLastError();
+      return pass;
+    }
+    if (code != 0) {
+      pass.Corrupt = code;
+      return pass;
+    }
+    if (length == 0) break;
+    bool ok = file.Write(piece, length);
+    if (ok && readBack) ok = file.Seek(pass.Good) && SameAsFile(file, piece, length);
+    if (!ok) {
+      pass.Error = ::GetLastError();
+      pass.Failed = piece;
+      pass.FailedLength = length;
+      return pass;
+    }
+    pass.Good += length;
+  }
+  pass.Ok = true;
+  return pass;
+}
+
+// The spool file's content delivered again, in pieces.
+class SpoolData : public EntryData {
+ public:
+  explicit SpoolData(int32_t size) : size_(size) {}
+  void Use(const lk::String& path) { path_ = path; }
+  int32_t Size() const override { return size_; }
+  int Next(const uint8_t*& piece, int32_t& length) override {
+    piece = nullptr;
+    length = 0;
+    if (done_ >= size_) {
+      file_.Close();
+      return 0;
+    }
+    if (!file_.IsOpen() && file_.Open(path_, lk::kOpenExisting | lk::kOpenNoWrite | lk::kOpenShareRead) != lk::kFileOk)
+      return kEntryDataReadFailed;
+    buffer_.resize(kSpoolPiece);
+    const int32_t n = size_ - done_ < kSpoolPiece ? size_ - done_ : kSpoolPiece;
+    if (!file_.ReadExact(buffer_.data(), n)) return kEntryDataReadFailed;
+    piece = buffer_.data();
+    length = n;
+    done_ += n;
+    return 0;
+  }
+  bool CanRestart() const override { return true; }
+  void Restart() override {
+    file_.Close();
+    done_ = 0;
+  }
+
+ private:
+  int32_t size_;
+  int32_t done_ = 0;
+  lk::String path_;
+  lk::File file_;
+  std::vector<uint8_t> buffer_;
+};
+
+// The "LKT....tmp" copy of streamed data whose first write failed: what the
+// later attempts and the replacement at the next start read. Deleted unless
+// it is handed to the replacement.
+class Spool {
+ public:
+  ~Spool() { Remove(); }
+  const lk::String& Path() const { return path_; }
+  DWORD Error() const { return error_; }
+  void Release() { path_.Clear(); }
+  void Remove() {
+    if (!path_.IsEmpty()) lk::DeleteFileAt(path_);
+    path_.Clear();
+  }
+  // The prefix the target holds already, the piece that failed, then the
+  // rest of the source. False (nothing left behind) when it cannot be
+  // written; `corrupt` gets a damage found in the source on the way.
+  bool Fill(const lk::String& target, const Pass& pass, EntryData& source, int& corrupt) {
+    if (!lk::MakeTempFileName(path_, lk::FolderPart(target))) {
+      error_ = ::GetLastError();
+      path_.Clear();
+      return false;
+    }
+    lk::File file;
+    bool ok = file.Open(path_, lk::kCreateAlways | lk::kOpenNoRead | lk::kOpenNoSharingRetry) == lk::kFileOk;
+    if (ok && pass.Good > 0) {
+      lk::File written;
+      ok = written.Open(target, lk::kOpenExisting | lk::kOpenNoWrite | lk::kOpenShareRead) == lk::kFileOk &&
+           written.CopyTo(file, 0, pass.Good);
+    }
+    if (ok && pass.FailedLength > 0) ok = file.Write(pass.Failed, pass.FailedLength);
+    while (ok) {
+      const uint8_t* piece = nullptr;
+      int32_t length = 0;
+      corrupt = source.Next(piece, length);
+      if (corrupt != 0 || length == 0) break;
+      ok = file.Write(piece, length);
+    }
+    if (corrupt == kEntryDataReadFailed) corrupt = 0;
+    if (!ok) error_ = ::GetLastError();
+    if (!file.Close()) ok = false;
+    if (!ok || corrupt != 0) {
+      Remove();
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  lk::String path_;
+  DWORD error_ = 0;
+};
+
+// Reads the rest of streamed data that has nowhere to go, so that its
+// checksum is still compared.
+int Drain(EntryData& source) {
+  for (;;) {
+    const uint8_t* piece = nullptr;
+    int32_t length = 0;
+    const int code = source.Next(piece, length);
+    if (code != 0 || length == 0) return code;
+  }
 }
 
 enum class Outcome { kWritten, kWriteFailed, kVerifyFailed };
@@ -51,41 +219,99 @@ void SetWriterSleepForTesting(WriterSleepFunction sleep) { sleepFunction = sleep
 
 bool WriteEntryFile(const lk::String& path, const uint8_t* data, int32_t size, const StampRecord& stamp,
                     lk::String& failureSummary, uint32_t attributes, bool existedBefore, bool& deferred) {
+  MemoryEntryData source(data, size);
+  return WriteEntryFile(path, source, stamp, failureSummary, attributes, existedBefore, deferred);
+}
+
+bool WriteEntryFile(const lk::String& path, EntryData& data, const StampRecord& stamp, lk::String& failureSummary,
+                    uint32_t attributes, bool existedBefore, bool& deferred) {
+  const int32_t size = data.Size();
   if (size < 0) Corrupt(kCorruptReplacementSize);
   deferred = false;
   const SetupConfig& config = GlobalSetupConfig();
+  const bool verify = config.Flag(kVerifyWrittenFiles);
+  // Streamed data passes once: the first attempt writes it to the target,
+  // and only a spool file can give it again.
+  const bool streamed = !data.CanRestart();
+  Spool spool;
+  SpoolData spooled(size);
+  EntryData* source = &data;
   Outcome outcome = Outcome::kWriteFailed;
   DWORD error = 0;
   bool partialFile = false;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const bool firstPass = streamed && attempt == 0;
+    if (streamed && attempt > 0 && source == &data) break;  // the data is gone: nothing to try again with
     lk::File file;
-    bool opened = file.Open(path, lk::kCreateAlways | lk::kOpenNoRead | lk::kOpenNoSharingRetry) == lk::kFileOk;
-    bool ok = opened && (size == 0 || file.Write(data, size));
+    const uint32_t access = firstPass && verify ? 0u : static_cast<uint32_t>(lk::kOpenNoRead);
+    const bool opened = file.Open(path, lk::kCreateAlways | access | lk::kOpenNoSharingRetry) == lk::kFileOk;
+    Pass pass;
+    if (opened) {
+      if (source->CanRestart()) source->Restart();
+      pass = WritePieces(file, *source, firstPass && verify);
+    } else {
+      pass.Error = ::GetLastError();
+    }
+    bool ok = opened && pass.Ok;
     if (ok && stamp.IsComplete()) {
       const lk::FileStamp when = ToFileStamp(stamp);
       file.SetStamps(&when, nullptr, &when, false);
     }
-    if (!ok) error = ::GetLastError();
+    if (!ok) error = pass.Error;
     if (opened && !file.Close() && ok) {
       error = ::GetLastError();
       ok = false;
+      pass.Good = size;
     }
     partialFile = opened && !ok;
+    if (!ok && attempt == 0) {
+      if (error == ERROR_PATH_NOT_FOUND) lk::MakeDirectories(lk::FolderPart(path));
+      if (config.Flag(kClearReadOnly))
+        lk::ChangeAttributes(path, 0, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    }
+    if (firstPass) {
+      int corrupt = pass.Corrupt;
+      if (!ok && corrupt == 0) {
+        if (spool.Fill(path, pass, data, corrupt)) {
+          spooled.Use(spool.Path());
+          source = &spooled;
+        } else if (corrupt == 0) {
+          corrupt = Drain(data);
+        }
+      }
+      if (corrupt == 0) corrupt = data.End();
+      if (corrupt != 0) {
+        // The archive is damaged: nothing of this entry may stay behind.
+        if (opened) lk::DeleteFileAt(path);
+        spool.Remove();
+        Corrupt(corrupt);
+      }
+      if (!ok) ::SetLastError(error);
+    } else if (pass.Corrupt != 0) {
+      if (opened) lk::DeleteFileAt(path);
+      Corrupt(pass.Corrupt);
+    }
     if (!ok) {
       outcome = Outcome::kWriteFailed;
-      if (attempt == 0) {
-        if (error == ERROR_PATH_NOT_FOUND) lk::MakeDirectories(lk::FolderPart(path));
-        if (config.Flag(kClearReadOnly))
-          lk::ChangeAttributes(path, 0, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-      }
       if (attempt + 1 < kAttempts) sleepFunction(kRetryDelay);
       continue;
     }
-    if (config.Flag(kVerifyWrittenFiles) && !Verify(path, data, size)) {
+    if (verify && !(firstPass ? HasSize(path, size) : Verify(path, *source))) {
       // A bad read-back is retried at once: the medium answered, it just
       // did not keep what it was given.
       outcome = Outcome::kVerifyFailed;
       error = ::GetLastError();
+      if (firstPass) {
+        // Every piece was read back equal, so the file's first bytes are
+        // the data: they become the spool of the next attempts.
+        Pass whole;
+        whole.Good = size;
+        int corrupt = 0;
+        if (spool.Fill(path, whole, data, corrupt)) {
+          spooled.Use(spool.Path());
+          source = &spooled;
+        }
+      }
       continue;
     }
     outcome = Outcome::kWritten;
@@ -127,11 +353,23 @@ bool WriteEntryFile(const lk::String& path, const uint8_t* data, int32_t size, c
       report.Append("\r\n\r\n");
     }
   }
-  if (tryReplace && ReplaceAtReboot(path, data, size, stamp, report)) {
-    deferred = true;
-    GlobalSetupConfig().ProductFlags |= FlagMask(kRebootRequired);
-    Log(report);
-    return false;
+  if (tryReplace) {
+    // Streamed data is handed over in its spool file (when one could be
+    // written); data in memory is written to a new temporary file.
+    spooled.Restart();
+    bool replaced = false;
+    if (streamed) {
+      replaced = ReplaceAtRebootWithFile(path, spool.Path(), stamp, spool.Error(), report);
+      if (replaced) spool.Release();
+    } else {
+      replaced = ReplaceAtReboot(path, data, stamp, report);
+    }
+    if (replaced) {
+      deferred = true;
+      GlobalSetupConfig().ProductFlags |= FlagMask(kRebootRequired);
+      Log(report);
+      return false;
+    }
   }
   failureSummary.Append(report);
   return false;

@@ -34,8 +34,11 @@ class Payload {
   void VerifyImage(bool verifyChecksum, bool buildImage);
   /// Makes the archive available and checks its amount and checksum.
   void LoadArchive(bool external, bool compressed, bool verifyBlocks);
-  /// The next entry record's bytes.
+  /// The next entry record's bytes, assembled whole.
   void NextEntry(lk::String& record);
+  /// The archive stream, for reading records field by field and piece by
+  /// piece (the archive walk); valid from LoadArchive to FinishArchive.
+  ArchiveStream& Archive() { return archive_; }
   /// The two end checks.
   void FinishArchive();
   /// Element i of EntrySizes; an index out of range is fatal.

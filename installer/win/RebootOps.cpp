@@ -118,35 +118,58 @@ bool DeleteFileAtReboot(const lk::String& path) {
 
 bool ReplaceAtReboot(const lk::String& target, const uint8_t* data, int32_t size, const StampRecord& stamp,
                      lk::String& report) {
+  sea::MemoryEntryData source(data, size);
+  return ReplaceAtReboot(target, source, stamp, report);
+}
+
+bool ReplaceAtReboot(const lk::String& target, sea::EntryData& data, const StampRecord& stamp, lk::String& report) {
   lk::String temporary;
-  bool written = false;
-  DWORD error = 0;
+  DWORD error = ERROR_INVALID_DATA;
+  if (!data.CanRestart()) return ReplaceAtRebootWithFile(target, lk::String(), stamp, error, report);
   if (lk::MakeTempFileName(temporary, lk::FolderPart(target))) {
     lk::File file;
-    written = file.Open(temporary, lk::kCreateAlways | lk::kOpenNoRead | lk::kOpenNoSharingRetry) == lk::kFileOk &&
-              (size == 0 || file.Write(data, size));
+    bool written = file.Open(temporary, lk::kCreateAlways | lk::kOpenNoRead | lk::kOpenNoSharingRetry) == lk::kFileOk;
     error = ::GetLastError();
-    if (written && stamp.IsComplete()) {
-      const lk::FileStamp when = ToFileStamp(stamp);
-      file.SetStamps(&when, nullptr, &when, false);
+    data.Restart();
+    for (int32_t done = 0; written && done < data.Size();) {
+      const uint8_t* piece = nullptr;
+      int32_t length = 0;
+      written = data.Next(piece, length) == 0 && length > 0 && file.Write(piece, length);
+      error = ::GetLastError();
+      done += length;
     }
-    if (!file.Close()) {
-      if (written) error = ::GetLastError();
+    if (!file.Close() && written) {
+      error = ::GetLastError();
       written = false;
     }
-    if (!written) lk::DeleteFileAt(temporary);
+    if (!written) {
+      lk::DeleteFileAt(temporary);
+      temporary.Clear();
+    }
   } else {
     error = ::GetLastError();
   }
-  if (!written) {
+  return ReplaceAtRebootWithFile(target, temporary, stamp, error, report);
+}
+
+bool ReplaceAtRebootWithFile(const lk::String& target, const lk::String& written, const StampRecord& stamp,
+                             uint32_t error, lk::String& report) {
+  if (written.IsEmpty()) {
     report.AppendFormat("Failed to register '%s' for replacement because no temporary file could be created.\r\n%s\r\n\r\n",
                         target.c_str(), lk::win::SystemErrorText(error).c_str());
     return false;
   }
+  if (stamp.IsComplete()) {
+    lk::File file;
+    if (file.Open(written, lk::kOpenExisting | lk::kOpenNoRead | lk::kOpenNoSharingRetry) == lk::kFileOk) {
+      const lk::FileStamp when = ToFileStamp(stamp);
+      file.SetStamps(&when, nullptr, &when, false);
+    }
+  }
   // The temporary file keeps the security it inherits from the target's
   // folder: widening it would let any user rewrite what Windows later
   // moves over the target, which may be a system file.
-  temporary = lk::ShortPath(temporary);
+  const lk::String temporary = lk::ShortPath(written);
   if (MoveFileAtReboot(temporary, target)) {
     GlobalSetupConfig().ProductFlags |= FlagMask(kRebootRequired);
     report.AppendFormat(

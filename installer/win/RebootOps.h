@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/String.h"
+#include "installer/EntryData.h"
 #include "installer/PendingRenames.h"
 #include "installer/SetupConfig.h"
 
@@ -29,6 +30,18 @@ bool DeleteFileAtReboot(const lk::String& path);
 /// folder, so nobody gains rights to what will become the target.
 bool ReplaceAtReboot(const lk::String& target, const uint8_t* data, int32_t size, const StampRecord& stamp,
                      lk::String& report);
+/// The same with data delivered in pieces; the data must be deliverable
+/// from its start (EntryData::CanRestart), or the replacement fails with the
+/// report of a temporary file that could not be written.
+bool ReplaceAtReboot(const lk::String& target, sea::EntryData& data, const StampRecord& stamp, lk::String& report);
+/// Registers a temporary file that already holds the target's new content
+/// ("LKT....tmp", beside the target or in the temporary folder: the spool of
+/// streamed data) to replace the target at the next start, giving it the
+/// time stamp first. An empty `temporary` means none could be written, for
+/// the reason `error`, and is reported as such. On failure the temporary file
+/// is deleted.
+bool ReplaceAtRebootWithFile(const lk::String& target, const lk::String& temporary, const StampRecord& stamp,
+                             uint32_t error, lk::String& report);
 
 /// Adds "left=right" to the "[rename]" section of "wininit.ini" in the
 /// Windows folder (creating the file or the section when missing).

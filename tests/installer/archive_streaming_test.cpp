@@ -1,0 +1,269 @@
+// Entries read from the archive stream field by field and piece by piece:
+// the data comes back intact across block borders, a compressed archive
+// holds about one decoded block at a time, raw blocks are read where they
+// lie, skipped entries are passed over, and damage keeps its codes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/Checksum.h"
+#include "core/compress/BlockEncoder.h"
+#include "installer/ArchiveRecord.h"
+#include "installer/ArchiveStream.h"
+#include "installer/EntryData.h"
+#include "installer/PayloadFormat.h"
+
+namespace sea {
+namespace {
+
+TEST(RunningChecksum, EqualsTheWholeChecksumForEverySplit) {
+  // Bytes above 0x7F count as signed values in the tail, so they are mixed in.
+  std::string bytes;
+  for (int i = 0; i < 23; ++i) bytes.push_back(static_cast<char>(i * 37 + 0x80));
+  for (size_t length = 0; length <= bytes.size(); ++length) {
+    const uint32_t whole = lk::Checksum(bytes.data(), static_cast<int32_t>(length));
+    for (size_t piece = 1; piece <= 6; ++piece) {
+      RunningChecksum sum;
+      for (size_t at = 0; at < length; at += piece)
+        sum.Add(bytes.data() + at, static_cast<int32_t>(std::min(piece, length - at)));
+      EXPECT_EQ(sum.Value(), whole) << "length " << length << ", pieces of " << piece;
+    }
+  }
+}
+
+void AppendU32(std::string& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+}
+
+std::string Data(size_t size, uint32_t seed) {
+  std::string data(size, '\0');
+  for (size_t i = 0; i < size; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    data[i] = static_cast<char>(seed >> 16);
+  }
+  return data;
+}
+
+struct TestEntry {
+  std::string Name;
+  std::string Data;
+};
+
+std::string Record(const TestEntry& e) {
+  ArchiveEntry entry;
+  entry.Name = lk::String(e.Name.data(), static_cast<int32_t>(e.Name.size()));
+  entry.Data = reinterpret_cast<const uint8_t*>(e.Data.data());
+  entry.DataSize = static_cast<int32_t>(e.Data.size());
+  lk::String out;
+  EXPECT_TRUE(WriteArchiveEntry(entry, out));
+  return std::string(out.Data(), static_cast<size_t>(out.Length()));
+}
+
+// The archive of the entries in blocks of at most blockSize decoded bytes,
+// each border moved in front of a length field it would split.
+std::string Archive(const std::vector<TestEntry>& entries, size_t blockSize, bool compress) {
+  std::string stream;
+  std::vector<size_t> starts;
+  for (const TestEntry& e : entries) {
+    starts.push_back(stream.size());
+    const std::string r = Record(e);
+    AppendU32(stream, static_cast<uint32_t>(r.size()));
+    stream += r;
+  }
+  std::string archive;
+  for (size_t at = 0; at < stream.size();) {
+    size_t end = std::min(stream.size(), at + blockSize);
+    for (size_t s : starts)
+      if (s > at && s < end && s + 4 > end) end = s;
+    std::string stored = stream.substr(at, end - at);
+    if (compress) {
+      std::vector<uint8_t> out;
+      EXPECT_TRUE(lk::compress::CompressBlock(stored.data(), static_cast<int32_t>(stored.size()), 5, out));
+      stored.assign(out.begin(), out.end());
+    }
+    AppendU32(archive, static_cast<uint32_t>(stored.size()));
+    AppendU32(archive, lk::Checksum(stored.data(), static_cast<int32_t>(stored.size())));
+    archive += stored;
+    at = end;
+  }
+  return archive;
+}
+
+struct Walk {
+  int Code = kCorruptNone;
+  std::vector<std::string> Data;  // empty for skipped entries
+  std::vector<bool> Streamed;
+  int64_t MostDecoded = 0;        // the most decoded bytes held while pieces were read
+  bool PiecesInArchive = true;    // every piece pointed into the archive bytes
+};
+
+// Reads every entry the way the installer does; entries whose bit is set in
+// `skip` are passed over without reading their data.
+Walk WalkArchive(const std::string& archive, const std::vector<size_t>& sizes, bool compressed, uint32_t skip = 0) {
+  ArchiveStream stream;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(archive.data());
+  stream.Begin(bytes, static_cast<int32_t>(archive.size()), compressed, true);
+  Walk walk;
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    if ((walk.Code = stream.OpenRecord())) return walk;
+    ArchiveEntry entry;
+    if ((walk.Code = ReadArchiveEntryHeader(stream, static_cast<int32_t>(sizes[i]), entry))) return walk;
+    RecordData data(stream, entry.DataSize);
+    if ((walk.Code = data.Prepare())) return walk;
+    walk.Streamed.push_back(data.Streamed());
+    std::string got;
+    if (!(skip & (1u << i))) {
+      for (;;) {
+        const uint8_t* piece = nullptr;
+        int32_t length = 0;
+        if ((walk.Code = data.Next(piece, length))) return walk;
+        if (length == 0) break;
+        walk.MostDecoded = std::max(walk.MostDecoded, stream.RecordQueued());
+        if (piece < bytes || piece + length > bytes + archive.size()) walk.PiecesInArchive = false;
+        got.append(reinterpret_cast<const char*>(piece), static_cast<size_t>(length));
+      }
+      if ((walk.Code = data.End())) return walk;
+    }
+    walk.Data.push_back(got);
+    if ((walk.Code = data.Finish())) return walk;
+  }
+  walk.Code = stream.Finish();
+  return walk;
+}
+
+TEST(ArchiveStreaming, LargeEntriesComeBackIntactInBoundedMemory) {
+  const std::vector<TestEntry> entries = {{"small.txt", "tiny"},
+                                          {"big.bin", Data(200000, 7)},
+                                          {std::string(3000, 'n'), Data(50, 9)},  // a name across a border
+                                          {"empty", ""}};
+  const std::vector<size_t> sizes = {4, 200000, 50, 0};
+  constexpr size_t kBlock = 16384;
+  for (bool compress : {false, true}) {
+    SCOPED_TRACE(compress ? "compressed" : "raw");
+    const Walk walk = WalkArchive(Archive(entries, kBlock, compress), sizes, compress);
+    ASSERT_EQ(walk.Code, kCorruptNone);
+    ASSERT_EQ(walk.Data.size(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) EXPECT_TRUE(walk.Data[i] == entries[i].Data) << i;
+    if (compress) {
+      // The big entry is streamed, and never more than one block is decoded.
+      EXPECT_TRUE(walk.Streamed[1]);
+      EXPECT_FALSE(walk.Streamed[0]);
+      EXPECT_LE(walk.MostDecoded, static_cast<int64_t>(kBlock));
+    } else {
+      // Raw blocks are taken where they lie: the whole record is in view at
+      // once, without a copy, and its checksum is checked before use.
+      for (bool streamed : walk.Streamed) EXPECT_FALSE(streamed);
+      EXPECT_TRUE(walk.PiecesInArchive);
+    }
+  }
+}
+
+TEST(ArchiveStreaming, SkippedEntriesArePassedOverAndChecked) {
+  const std::vector<TestEntry> entries = {{"a", Data(70000, 1)}, {"b", Data(30000, 2)}, {"c", "last"}};
+  const std::vector<size_t> sizes = {70000, 30000, 4};
+  for (bool compress : {false, true}) {
+    std::string archive = Archive(entries, 8192, compress);
+    const Walk walk = WalkArchive(archive, sizes, compress, 0x3);
+    ASSERT_EQ(walk.Code, kCorruptNone) << compress;
+    EXPECT_TRUE(walk.Data[2] == "last") << compress;
+  }
+}
+
+TEST(ArchiveStreaming, DamagedDataKeepsItsCode) {
+  // A data checksum that differs is found before use when the data is
+  // decoded already, after the last piece when it is streamed, and while
+  // passing over a skipped entry; block damage in the middle of the data
+  // stops the pieces with the block's code.
+  const size_t size = 60000;
+  TestEntry entry{"big.bin", Data(size, 3)};
+  const std::string good = Record(entry);
+  std::string badSum = good;
+  badSum.back() = static_cast<char>(badSum.back() ^ 1);
+  auto archiveOf = [](const std::string& record, bool compress) {
+    std::string stream;
+    AppendU32(stream, static_cast<uint32_t>(record.size()));
+    stream += record;
+    std::string archive;
+    for (size_t at = 0; at < stream.size(); at += 8192) {
+      std::string stored = stream.substr(at, 8192);
+      if (compress) {
+        std::vector<uint8_t> out;
+        EXPECT_TRUE(lk::compress::CompressBlock(stored.data(), static_cast<int32_t>(stored.size()), 5, out));
+        stored.assign(out.begin(), out.end());
+      }
+      AppendU32(archive, static_cast<uint32_t>(stored.size()));
+      AppendU32(archive, lk::Checksum(stored.data(), static_cast<int32_t>(stored.size())));
+      archive += stored;
+    }
+    return archive;
+  };
+  std::string cut = archiveOf(good, true);
+  cut.resize(cut.size() / 2);
+  std::string badBlock = archiveOf(good, true);
+  badBlock[badBlock.size() - 3] ^= 0x55;  // the last block's data: its checksum differs
+  struct Case {
+    const char* What;
+    std::string Archive;
+    bool Compressed;
+    uint32_t Skip;
+    int Expected;
+  } cases[] = {
+      {"raw, checked before use", archiveOf(badSum, false), false, 0, kCorruptEntryChecksum},
+      {"compressed, streamed", archiveOf(badSum, true), true, 0, kCorruptEntryChecksum},
+      {"compressed, skipped", archiveOf(badSum, true), true, 1, kCorruptEntryChecksum},
+      {"archive cut short", cut, true, 0, kCorruptBlockTooLarge},
+      {"bad block in the data", badBlock, true, 0, kCorruptBlockChecksum},
+      {"bad block in skipped data", badBlock, true, 1, kCorruptBlockChecksum},
+  };
+  for (const Case& c : cases) {
+    std::string archive = c.Archive;
+    EXPECT_EQ(WalkArchive(archive, {size}, c.Compressed, c.Skip).Code, c.Expected) << c.What;
+  }
+}
+
+TEST(ArchiveStreaming, HeaderFieldsMatchTheRecordReader) {
+  // Every cut of a record yields the same code from the stream as from the
+  // record in memory, as long as the archive holds the cut record whole.
+  ArchiveEntry e;
+  e.Name = "sub\\file.msi";
+  e.Type = kEntryMsiPackage;
+  e.Flags = kEntryDesktopShortcut;
+  e.Text1 = "1.0";
+  e.Text2 = "icon";
+  e.UiLevel = 3;
+  const lk::String data("payload", 7);
+  e.Data = data.Bytes();
+  e.DataSize = data.Length();
+  lk::String record;
+  ASSERT_TRUE(WriteArchiveEntry(e, record));
+  for (int32_t cut = 0; cut <= record.Length(); ++cut) {
+    for (int32_t size : {7, -1, kEntrySizeLimit + 1}) {
+      ArchiveEntry fromMemory;
+      int expected = ReadArchiveEntry(record.Bytes(), cut, size, fromMemory);
+      std::string stream;
+      AppendU32(stream, static_cast<uint32_t>(cut));
+      stream.append(record.Data(), static_cast<size_t>(cut));
+      std::string archive;
+      AppendU32(archive, static_cast<uint32_t>(stream.size()));
+      AppendU32(archive, lk::Checksum(stream.data(), static_cast<int32_t>(stream.size())));
+      archive += stream;
+      ArchiveStream s;
+      s.Begin(reinterpret_cast<const uint8_t*>(archive.data()), static_cast<int32_t>(archive.size()), false, true);
+      ASSERT_EQ(s.OpenRecord(), kCorruptNone);
+      ArchiveEntry fromStream;
+      int got = ReadArchiveEntryHeader(s, size, fromStream);
+      if (got == kCorruptNone) {
+        RecordData d(s, fromStream.DataSize);
+        got = d.Prepare();
+        if (got == kCorruptNone) got = d.Finish();
+        if (got == kCorruptNone) EXPECT_TRUE(fromStream.Text2 == "icon" && fromStream.UiLevel == 3u);
+      }
+      EXPECT_EQ(got, expected) << "cut " << cut << ", size " << size;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace sea
