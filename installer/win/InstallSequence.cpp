@@ -254,9 +254,11 @@ void RunInstallSequence() {
   SetProgress(91);
   CleanPendingOperations(InstallRecords().Written, true);
   SetProgress(92);
-  // Without shared files there is nothing to count.
-  if (config.Flag(kUninstaller) && !InstallRecords().SharedList.empty())
-    state.SharedFilesText = IncrementSharedCounts(InstallRecords().SharedList);
+  // The earlier installation's items were counted by it; they are carried
+  // over instead of being counted again.
+  if (config.Flag(kUninstaller))
+    state.SharedFilesText =
+        IncrementSharedCounts(InstallRecords().SharedList, TheEarlierInstallation().PrevSharedFiles);
   SetProgress(93);
   RegisterComponents();
   InstallDriverPackages();

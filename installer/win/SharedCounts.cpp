@@ -30,11 +30,21 @@ bool IncrementValue(HKEY key, const lk::String& name) {
 
 }  // namespace
 
-lk::String IncrementSharedCounts(const std::vector<lk::String>& sharedList) {
-  lk::String sharedFiles;
-  // Without shared items there is nothing to count, so a missing key is no
+lk::String IncrementSharedCounts(const std::vector<lk::String>& sharedList, const lk::String& earlierSharedFiles) {
+  if (!GlobalSetupConfig().Flag(kUninstaller)) return lk::String();
+  // A reinstallation over an earlier copy must not count its items a second
+  // time: one uninstallation takes back one count per item of the text.
+  lk::String sharedFiles = earlierSharedFiles;
+  bool anyNew = false;
+  for (const lk::String& item : sharedList) {
+    if (!SharedFilesContains(sharedFiles, item)) {
+      anyNew = true;
+      break;
+    }
+  }
+  // Without new items there is nothing to count, so a missing key is no
   // failure of this installation.
-  if (!GlobalSetupConfig().Flag(kUninstaller) || sharedList.empty()) return sharedFiles;
+  if (!anyNew) return sharedFiles;
   lk::win::RegistryKey key;
   if (key.Open(HKEY_LOCAL_MACHINE, kSharedDllsKey, lk::win::kRegOpenOnly, KEY_QUERY_VALUE | KEY_SET_VALUE) ==
       lk::win::kRegOpenFailed) {

@@ -37,4 +37,31 @@ for run in 1 2; do
   assert_eq 3 "$(regcheck values "$key" | grep -c 'SharedCountTest\\\\sys\\\\')" "no value carries a marker (run $run)"
 done
 assert_success "the COM server left alone is not written" test ! -e "$target/sys/com.dll"
+
+# --- an installation over an earlier one ------------------------------------------
+# The uninstall entry of the installation being replaced names the items it
+# counted; they are carried over, not counted a third time, so that one
+# uninstallation takes every count back.
+uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Shared Count Test'
+[ "$BRISOLT_PREFIX_KIND" = win64 ] && uninstall_key='Software\Wow6432Node\Microsoft\Windows\CurrentVersion\Uninstall\Shared Count Test'
+{
+  printf 'REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\%s]\r\n' "$uninstall_key"
+  cat <<'REG'
+"InstallLocation"="C:\\SharedCountTest"
+"DisplayVersion"="1.0"
+"SharedFiles"="\"C:\\SharedCountTest\\lib\\lib.dll\";\"C:\\SharedCountTest\\sys\\com.dll^\""
+REG
+} >"$work/earlier.reg"
+assert_success "register the earlier installation" wine reg import "$(win_path "$work/earlier.reg")"
+run_setup_auto "$work/setup.exe"
+assert_eq 1 "$EXIT_CODE" "exit code of the installation over the earlier one"
+while read -r name count; do
+  assert_eq "$(printf 'REG_DWORD\t0x%08X' "$count")" "$(regcheck get "$key" "$name")" "count of $name after the reinstallation"
+done <<'LIST'
+C:\SharedCountTest\lib\lib.dll 2
+C:\SharedCountTest\sys\com.dll 2
+C:\SharedCountTest\lib\keep.dll 3
+C:\SharedCountTest\sys\types.tlb 3
+C:\SharedCountTest\sys\sys.dll 3
+LIST
 e2e_finish

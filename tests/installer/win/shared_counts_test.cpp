@@ -14,7 +14,7 @@ namespace {
 
 const wchar_t kSharedDlls[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 const wchar_t* const kNames[] = {L"C:\\SharedTest\\a.dll", L"C:\\SharedTest\\c.dll", L"C:\\SharedTest\\t.tlb",
-                                 L"C:\\SharedTest\\s.dll"};
+                                 L"C:\\SharedTest\\s.dll", L"C:\\SharedTest\\gone.dll"};
 
 DWORD Count(const wchar_t* name) {
   DWORD value = 0, size = sizeof value, type = 0;
@@ -69,6 +69,48 @@ TEST_F(SharedCountsTest, CountsEachItemOnce) {
   IncrementSharedCounts(list);
   EXPECT_EQ(2u, Count(kNames[0]));
   EXPECT_EQ(5u, Count(kNames[1]));
+}
+
+TEST_F(SharedCountsTest, ItemsOfTheEarlierInstallationAreCarriedOverNotCountedAgain) {
+  // The installation being replaced counted a.dll and c.dll^ (and an item
+  // this version no longer ships); only t.tlb is new.
+  const lk::String earlier = "\"C:\\SharedTest\\a.dll\";\"C:\\SharedTest\\c.dll^\";\"C:\\SharedTest\\gone.dll\"";
+  const std::vector<lk::String> list = {"C:\\SharedTest\\A.DLL", "C:\\SharedTest\\c.dll^",
+                                        "C:\\SharedTest\\t.tlb\xA9"};
+  const lk::String text = IncrementSharedCounts(list, earlier);
+  EXPECT_STREQ("\"C:\\SharedTest\\a.dll\";\"C:\\SharedTest\\c.dll^\";\"C:\\SharedTest\\gone.dll\";"
+               "\"C:\\SharedTest\\t.tlb\xA9\"",
+               text.c_str());
+  EXPECT_EQ(0u, Count(kNames[0]));
+  EXPECT_EQ(3u, Count(kNames[1]));
+  EXPECT_EQ(1u, Count(kNames[2]));
+  EXPECT_STREQ("", FailureSummary().c_str());
+}
+
+TEST_F(SharedCountsTest, MissingKeyIsReportedOnlyWhenThereIsSomethingToCount) {
+  ASSERT_EQ(ERROR_SUCCESS, ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kSharedDlls));
+  const lk::String earlier = "\"C:\\SharedTest\\a.dll\"";
+  struct Case {
+    const char* what;
+    std::vector<lk::String> list;
+    const char* text;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"no shared items", {}, "\"C:\\SharedTest\\a.dll\"", ""},
+      {"only items counted before", {"C:\\SharedTest\\a.dll"}, "\"C:\\SharedTest\\a.dll\"", ""},
+      {"a new item", {"C:\\SharedTest\\a.dll", "C:\\SharedTest\\s.dll "}, "\"C:\\SharedTest\\a.dll\"",
+       "Registry error: unable to increment shared file reference counts.\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    ResetInstallRunForTesting();
+    EXPECT_STREQ(c.text, IncrementSharedCounts(c.list, earlier).c_str()) << c.what;
+    EXPECT_STREQ(c.failure, FailureSummary().c_str()) << c.what;
+  }
+  HKEY key = nullptr;
+  EXPECT_NE(ERROR_SUCCESS, ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSharedDlls, 0, KEY_QUERY_VALUE, &key))
+      << "the key is not created";
+  if (key != nullptr) ::RegCloseKey(key);
 }
 
 TEST_F(SharedCountsTest, NothingWithoutTheUninstaller) {
