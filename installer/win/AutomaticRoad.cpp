@@ -92,20 +92,18 @@ void HandleEarlierInstallation(SetupConfig& config) {
 // checked path or ends the program.
 void CheckDestination(SetupConfig& config) {
   lk::String path = config.InstallDir;
-  switch (CheckDestinationPath(path)) {
-    case DestinationFault::kNone:
-      break;
-    case DestinationFault::kEmpty:  // no page to ask again: as invalid as any
-    case DestinationFault::kInvalid:
-      Refuse(Message(kMessageInvalidPath) + "\r\n\r\n" + path);
-    case DestinationFault::kDriveRoot:
-      RefuseWith(kMessageDriveRoot, path);
-  }
+  const DestinationFault fault = CheckDestinationPath(path);
+  // No page to ask again: an empty path is as invalid as any.
+  if (fault == DestinationFault::kEmpty || fault == DestinationFault::kInvalid)
+    Refuse(Message(kMessageInvalidPath) + "\r\n\r\n" + path);
+  // The drive and network tests come before the drive-root test, so the
+  // root of a missing drive is reported as the missing drive.
   const char letter = DriveLetterOf(path);
   if (letter != 0 && !lk::DriveExists(letter)) RefuseWith(kMessageNoDrive, LetterText(letter));
   const uint32_t kind = letter != 0 ? lk::DriveKind(letter) : 0;
   if (config.Flag(kRefuseNetworkDestination) && (IsUncPath(path) || (kind & lk::kDriveNetwork) != 0))
     Refuse(Message(kMessageNetworkRefused));
+  if (fault == DestinationFault::kDriveRoot) RefuseWith(kMessageDriveRoot, path);
   const lk::String programFiles = lk::win::ProgramFilesFolder();
   if (!programFiles.IsEmpty() && IsSameFolder(path, programFiles)) RefuseWith(kMessageProgramFiles, programFiles);
   if (letter != 0) {

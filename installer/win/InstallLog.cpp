@@ -79,7 +79,10 @@ InstallLogHeader HeaderOfThisRun(bool reinstall) {
   header.InstallLocation = config.InstallDir;
   header.EngineVersion = kEngineVersion;
   header.ProductVersion = config.DisplayVersion;
-  header.OverwritingVersion = TheEarlierInstallation().PrevVersion;
+  // An uninstall entry whose folder is gone is no installation that this
+  // one overwrites (the header says "New" then, too).
+  const EarlierInstallation& earlier = TheEarlierInstallation();
+  if (earlier.Found) header.OverwritingVersion = earlier.PrevVersion;
   header.OperatingSystem = lk::win::OsDescriptionText();
   return header;
 }

@@ -153,4 +153,57 @@ assert_contains "$log" $'\r\nInstall type: Reinstall\r\nInstall location: '"$ear
 assert_contains "$log" $'\r\nProduct version: 1.2.3\r\nOverwriting version: 0.9\r\n' \
   "the log names the version it overwrote"
 
+# --- an uninstall entry whose folder is gone -------------------------------------------
+# Without its folder the earlier installation is not found: a new
+# installation, in the /d folder, overwriting no version.
+gone='C:\gone\Silent Tool'
+wine reg add 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Silent Tool' /v InstallLocation \
+  /d "$gone" /reg:32 /f >/dev/null 2>&1
+BRISOLT_ENGINE=$setup start_engine /a '/d:C:\fresh'
+wait_exit "$BG_PID" 90
+assert_eq 1 "$EXIT_CODE" "exit code of the installation beside a stale uninstall entry"
+log=$(cat "$(unix_path 'C:\fresh\Uninstall\Install.LOG')" 2>/dev/null)
+assert_contains "$log" $'\r\nInstall type: New\r\nInstall location: C:\\fresh\r\n' \
+  "a stale uninstall entry makes no reinstallation"
+e2e_checks=$((e2e_checks + 1))
+if [[ "$log" == *"Overwriting version:"* ]]; then
+  _e2e_fail "a stale uninstall entry names no overwritten version"
+else
+  echo "ok: a stale uninstall entry names no overwritten version"
+fi
+wine reg delete 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Silent Tool' /reg:32 /f >/dev/null 2>&1
+
+# --- destinations refused without a page -------------------------------------------------
+# With error boxes in automatic mode the refusal is shown; nothing is
+# installed and the run ends with 1. The root of a missing drive is reported
+# as the missing drive.
+mkdir -p "$work/refused"
+echo "refused" >"$work/refused/r.txt"
+cat >"$work/refused/brisolt.toml" <<'TOML'
+[product]
+name = "Refused Tool"
+default_dir = "C:\\refused-default"
+[options]
+error_boxes_in_automatic_mode = true
+ask_before_restart = true
+[[file]]
+source = "r.txt"
+TOML
+assert_success "build the refused installer" "$builder" build "$work/refused/brisolt.toml" \
+  --engine "$BRISOLT_ENGINE" -o "$work/refused.exe"
+. "$BRISOLT_SOURCE_DIR/tests/e2e/lib/install.bash"
+while IFS='|' read -r argument expected; do
+  run_setup_auto "$work/refused.exe" "$argument" 60
+  assert_eq 1 "$EXIT_CODE" "exit code for $argument"
+  assert_contains "$BOXES" "$expected" "$argument is refused: $expected"
+done <<'LIST'
+/d:Q:\|Drive Q: does not exist.
+/d:Q:\Tool|Drive Q: does not exist.
+/d:C:\|cannot be installed in the root folder of a drive.
+/d:C:|The destination folder is not valid.
+/d:C:\a*b|The destination folder is not valid.
+/d:C:\a\\b|The destination folder is not valid.
+LIST
+assert_success "nothing of the refused product was installed" test ! -e "$(unix_path 'C:\refused-default')"
+
 e2e_finish
