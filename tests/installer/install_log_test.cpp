@@ -56,8 +56,12 @@ TEST(InstallLogHeaderTest, OptionalLines) {
     InstallLogHeader header = FullHeader();
     c.change(header);
     const lk::String text = ComposeInstallLogHeader(header);
-    if (c.present) EXPECT_GE(text.Find(c.present), 0) << c.what;
-    if (c.absent) EXPECT_LT(text.Find(c.absent), 0) << c.what;
+    if (c.present) {
+      EXPECT_GE(text.Find(c.present), 0) << c.what;
+    }
+    if (c.absent) {
+      EXPECT_LT(text.Find(c.absent), 0) << c.what;
+    }
     EXPECT_TRUE(text.BeginsWith("Installation log for: Tool\r\n")) << c.what;
     EXPECT_TRUE(text.EndsWith("Operating system: Windows 7\r\n\r\n")) << c.what;
   }
