@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/win/WinApi.h"
 #include "installer/InstallRun.h"
@@ -23,6 +25,53 @@ void ClearPending() {
     ::RegDeleteValueW(key, L"PendingFileRenameOperations");
     ::RegCloseKey(key);
   }
+}
+
+
+// Data that can be read only once, in small pieces, the way a large entry
+// comes from a compressed archive.
+class OnceData : public EntryData {
+ public:
+  OnceData(std::string data, size_t piece) : data_(std::move(data)), piece_(piece) {}
+  int32_t Size() const override { return static_cast<int32_t>(data_.size()); }
+  int Next(const uint8_t*& piece, int32_t& length) override {
+    const size_t n = std::min(piece_, data_.size() - at_);
+    piece = reinterpret_cast<const uint8_t*>(data_.data() + at_);
+    length = static_cast<int32_t>(n);
+    at_ += n;
+    return 0;
+  }
+  int End() override {
+    ++ends_;
+    return 0;
+  }
+  bool CanRestart() const override { return false; }
+  void Restart() override {}
+  bool AllRead() const { return at_ == data_.size() && ends_ == 1; }
+
+ private:
+  std::string data_;
+  size_t piece_;
+  size_t at_ = 0;
+  int ends_ = 0;
+};
+
+std::string Varied(size_t size) {
+  std::string data(size, '\0');
+  for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 131) ^ (i >> 7));
+  return data;
+}
+
+// Names of the "LKT....tmp" files in a folder.
+std::vector<std::wstring> TemporaryFiles(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  HANDLE find = ::FindFirstFileW((folder + L"\\LKT*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do names.push_back(found.cFileName);
+  while (::FindNextFileW(find, &found));
+  ::FindClose(find);
+  return names;
 }
 
 int sleeps = 0;
@@ -142,6 +191,83 @@ TEST_F(EntryWriterTest, MissingDriveIsReportedAndNeverDeferred) {
   bool deferred = true;
   EXPECT_FALSE(Write(path, "x", 0xFFFFFFFFu, true, deferred));
   EXPECT_FALSE(deferred);
+  EXPECT_EQ(std::string("\r\n ") + path.c_str() + "\r\nDrive " + letter + ": is not present.\r\n",
+            std::string(summary_.c_str()));
+}
+
+TEST_F(EntryWriterTest, StreamedDataIsWrittenStraightOrThroughASpoolFile) {
+  // Straight to the target, with and without the read-back check; into a
+  // missing folder the first attempt fails after nothing was written, so the
+  // data goes to a spool file that the second attempt copies from.
+  struct Case {
+    const wchar_t* What;
+    const wchar_t* Path;
+    bool Verify;
+    int Sleeps;
+  } cases[] = {
+      {L"straight", L"s.bin", false, 0},
+      {L"straight, read back", L"v.bin", true, 0},
+      {L"missing folder", L"new\\deep\\m.bin", false, 1},
+      {L"missing folder, read back", L"new2\\m.bin", true, 1},
+  };
+  const std::string content = Varied(300000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::string(c.What, c.What + wcslen(c.What)));
+    GlobalSetupConfig().ProductFlags = c.Verify ? FlagMask(kVerifyWrittenFiles) : 0;
+    sleeps = 0;
+    OnceData data(content, 7000);
+    bool deferred = true;
+    ASSERT_TRUE(WriteEntryFile(folder_.Narrow(c.Path), data, StampRecord{2022, 7, 8, 9, 10, 12}, summary_,
+                               0xFFFFFFFFu, false, deferred));
+    EXPECT_FALSE(deferred);
+    EXPECT_TRUE(data.AllRead());
+    EXPECT_EQ(c.Sleeps, sleeps);
+    EXPECT_TRUE(content == lk::test::ReadWholeFile(folder_.WideOf(c.Path)));
+    const std::wstring path = folder_.WideOf(c.Path);
+    EXPECT_TRUE(TemporaryFiles(path.substr(0, path.rfind(L'\\'))).empty());
+  }
+  EXPECT_STREQ("", summary_.c_str());
+}
+
+TEST_F(EntryWriterTest, StreamedDataForALockedFileIsReplacedFromItsSpool) {
+  ASSERT_TRUE(lk::test::WriteWholeFile(folder_.WideOf(L"busy.dll"), "old"));
+  lk::win::ScopedHandle lock(::CreateFileW(folder_.WideOf(L"busy.dll").c_str(), GENERIC_READ, 0, nullptr,
+                                           OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(lock.Valid());
+  const std::string content = Varied(100000);
+  OnceData data(content, 4096);
+  bool deferred = false;
+  EXPECT_FALSE(WriteEntryFile(folder_.Narrow(L"busy.dll"), data, StampRecord{2022, 7, 8, 9, 10, 12}, summary_,
+                              0xFFFFFFFFu, true, deferred));
+  EXPECT_TRUE(deferred);
+  EXPECT_TRUE(data.AllRead());
+  EXPECT_EQ(2, sleeps);
+  EXPECT_STREQ("", summary_.c_str());
+  EXPECT_NE(std::string::npos,
+            std::string(LogBodyText().c_str()).find("\" was successfully registered for replacement.\r\nTemporary file is \""));
+  // The spool is the one temporary file, and it holds the whole content for
+  // the move at the next start.
+  const std::vector<std::wstring> spools = TemporaryFiles(folder_.Wide());
+  ASSERT_EQ(1u, spools.size());
+  EXPECT_TRUE(content == lk::test::ReadWholeFile(folder_.WideOf(spools[0])));
+  lock.Reset();
+  EXPECT_EQ("old", lk::test::ReadWholeFile(folder_.WideOf(L"busy.dll")));
+}
+
+TEST_F(EntryWriterTest, StreamedDataWithNowhereToGoIsStillReadToTheEnd) {
+  // A missing drive: no spool can be made there either; the data is read
+  // to its end (its checksum is compared there) and the failure reported.
+  const DWORD drives = ::GetLogicalDrives();
+  char letter = 0;
+  for (char c = 'Q'; c <= 'Y' && !letter; ++c)
+    if (!(drives & (1u << (c - 'A')))) letter = c;
+  ASSERT_NE(0, letter);
+  const lk::String path = lk::String::Formatted("%c:\\App\\a.dll", letter);
+  OnceData data(Varied(20000), 3000);
+  bool deferred = true;
+  EXPECT_FALSE(WriteEntryFile(path, data, StampRecord(), summary_, 0xFFFFFFFFu, true, deferred));
+  EXPECT_FALSE(deferred);
+  EXPECT_TRUE(data.AllRead());
   EXPECT_EQ(std::string("\r\n ") + path.c_str() + "\r\nDrive " + letter + ": is not present.\r\n",
             std::string(summary_.c_str()));
 }
