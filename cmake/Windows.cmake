@@ -24,6 +24,13 @@ target_link_libraries(brisolt_win_system INTERFACE
 
 # --- libraries ---------------------------------------------------------------
 brisolt_glob(core_srcs "core/*.cpp" "core/win/*.cpp")
+# The few loops that touch every payload byte (block decoding, checksums) are
+# optimised for speed: at -Os the decoder runs at a third of its speed, and it
+# decides how long an installation takes. They are a few KB of code.
+set_source_files_properties(
+  "${BRISOLT_SOURCE_DIR}/core/BlockCodec.cpp"
+  "${BRISOLT_SOURCE_DIR}/core/Checksum.cpp"
+  PROPERTIES COMPILE_OPTIONS "-O2")
 brisolt_library(lk_core SOURCES ${core_srcs} LINK brisolt_win_system)
 
 brisolt_glob(sea_srcs "installer/*.cpp")
