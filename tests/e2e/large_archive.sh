@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Large archives: an entry of about 300 MB, and an archive of 3,000 small
-# files in 30 folders, install correctly. The engine's peak memory (VmHWM of
-# its Wine process) is measured and printed for each, with the payload size
-# for comparison.
+# Large archives: an entry of about 300 MB stored raw, one of 256 MB
+# compressed in 4 MB blocks, and an archive of 3,000 small files in 30
+# folders, install correctly. The engine's peak memory (VmHWM of its Wine
+# process) is measured and printed for each, with the payload size for
+# comparison. Large entries are streamed block by block, so the peak must
+# stay below the mapped payload plus two blocks plus 64 MB (the Wine process
+# itself and the engine's own working set).
 # prefixes: win64
 . "$BRISOLT_LIB"
 . "$BRISOLT_SOURCE_DIR/tests/e2e/lib/install.bash"
@@ -39,15 +42,36 @@ run_measured() {
   echo "measured processes: $MEASURED"
 }
 
-# --- one large entry ------------------------------------------------------------
+# assert_peak_below WHAT SETUP BLOCK_BYTES - the measured peak stays below
+# the installer's size (the mapped payload) + 2 blocks + 64 MB.
+assert_peak_below() {
+  local what=$1 setup=$2 block=$3 payload_kb limit_kb
+  payload_kb=$(($(stat -c %s "$setup") / 1024))
+  limit_kb=$((payload_kb + 2 * block / 1024 + 65536))
+  echo "$what: payload ${payload_kb} KB, engine peak memory ${PEAK_KB} KB, bound ${limit_kb} KB"
+  assert_success "$what: peak memory ${PEAK_KB} KB below ${limit_kb} KB" test "$PEAK_KB" -gt 0 -a "$PEAK_KB" -lt "$limit_kb"
+}
+
+# --- one large entry, stored raw ----------------------------------------------------
 head -c 314572800 /dev/urandom >"$work/big.bin"
 build_setup "$work/big.toml" "$work/big.exe"
 run_measured "$work/big.exe"
 assert_eq 1 "$EXIT_CODE" "exit code of the large-entry installation"
 assert_success "the large entry is installed intact" cmp -s "$work/big.bin" "$c/LargeEntryTest/big.bin"
 assert_eq "" "$(failure_lines "$(install_log "$c/LargeEntryTest")")" "no failure summary for the large entry"
-echo "large entry: payload $(($(stat -c %s "$work/big.exe") / 1024)) KB, engine peak memory ${PEAK_KB} KB"
+assert_peak_below "large raw entry" "$work/big.exe" 8388608
 rm -f "$work/big.bin" "$work/big.exe" "$c/LargeEntryTest/big.bin"
+
+# --- one large entry, compressed in 4 MB blocks --------------------------------------
+# Highly compressible text keeps the build and the decoding quick.
+yes 'a line of a large and highly compressible entry, installed block by block' | head -c 268435456 >"$work/bigz.bin"
+build_setup "$work/bigz.toml" "$work/bigz.exe"
+run_measured "$work/bigz.exe"
+assert_eq 1 "$EXIT_CODE" "exit code of the compressed large-entry installation"
+assert_success "the compressed large entry is installed intact" cmp -s "$work/bigz.bin" "$c/LargeCompressedTest/bigz.bin"
+assert_eq "" "$(failure_lines "$(install_log "$c/LargeCompressedTest")")" "no failure summary for the compressed large entry"
+assert_peak_below "large compressed entry" "$work/bigz.exe" 4194304
+rm -f "$work/bigz.bin" "$work/bigz.exe" "$c/LargeCompressedTest/bigz.bin"
 
 # --- many small files -------------------------------------------------------------
 for d in $(seq -w 0 29); do
