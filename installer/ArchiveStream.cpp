@@ -114,7 +114,8 @@ int ArchiveStream::NextPiece(int64_t limit, const uint8_t*& piece, int32_t& leng
   DropUsedChunk();
   // Only when everything decoded is consumed is the next block decoded, so
   // a compressed archive holds one decoded block at a time here.
-  if (chunks_.empty())
+  // A block may decode to nothing, so blocks are read until one has bytes.
+  while (chunks_.empty())
     if (const int code = ReadBlock()) return code;
   const Chunk& front = chunks_.front();
   const int64_t available = front.Length - offset_;
@@ -154,7 +155,7 @@ int ArchiveStream::ReadText(lk::String& out) {
   for (;;) {
     if (recordLeft_ <= 0) return kCorruptEntryTruncated;
     DropUsedChunk();
-    if (chunks_.empty())
+    while (chunks_.empty())
       if (const int code = ReadBlock()) return code;
     const Chunk& front = chunks_.front();
     const uint8_t* at = front.Bytes() + offset_;

@@ -223,6 +223,28 @@ TEST(ArchiveStreaming, DamagedDataKeepsItsCode) {
   }
 }
 
+TEST(ArchiveStreaming, BlocksThatDecodeToNothingAreSteppedOver) {
+  // A compressed block may hold zero decoded bytes; one inside a record's
+  // data is passed over.
+  const TestEntry entry{"e.bin", Data(40000, 5)};
+  std::string stream;
+  const std::string record = Record(entry);
+  AppendU32(stream, static_cast<uint32_t>(record.size()));
+  stream += record;
+  std::string archive;
+  for (const std::string& part : {stream.substr(0, 100), std::string(), stream.substr(100)}) {
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(lk::compress::CompressBlock(part.data(), static_cast<int32_t>(part.size()), 5, out));
+    AppendU32(archive, static_cast<uint32_t>(out.size()));
+    AppendU32(archive, lk::Checksum(out.data(), static_cast<int32_t>(out.size())));
+    archive.append(out.begin(), out.end());
+  }
+  const Walk walk = WalkArchive(archive, {entry.Data.size()}, true);
+  ASSERT_EQ(walk.Code, kCorruptNone);
+  EXPECT_TRUE(walk.Streamed[0]);
+  EXPECT_TRUE(walk.Data[0] == entry.Data);
+}
+
 TEST(ArchiveStreaming, HeaderFieldsMatchTheRecordReader) {
   // Every cut of a record yields the same code from the stream as from the
   // record in memory, as long as the archive holds the cut record whole.
