@@ -155,6 +155,33 @@ TEST_F(RebootOpsTest, ReplaceWritesATemporaryFileBesideTheTarget) {
   EXPECT_EQ(8, st.wSecond);
 }
 
+TEST_F(RebootOpsTest, AWrittenSpoolFileIsRegisteredAsItIs) {
+  // The spool of streamed data becomes the replacement itself, stamped; a
+  // spool that could not be written is reported and nothing is registered.
+  const lk::String target = folder_.Narrow(L"big.dll");
+  ASSERT_TRUE(lk::test::WriteWholeFile(folder_.WideOf(L"LKT1.tmp"), "spooled content"));
+  lk::String report;
+  ASSERT_TRUE(ReplaceAtRebootWithFile(target, folder_.Narrow(L"LKT1.tmp"), StampRecord{2021, 3, 4, 5, 6, 8}, 0, report));
+  const auto pending = ReadPending();
+  ASSERT_EQ(2u, pending.size());
+  EXPECT_NE(std::wstring::npos, pending[1].find(folder_.WideOf(L"big.dll")));
+  EXPECT_EQ("spooled content", lk::test::ReadWholeFile(folder_.WideOf(L"LKT1.tmp")));
+  WIN32_FILE_ATTRIBUTE_DATA info;
+  ASSERT_TRUE(::GetFileAttributesExW(folder_.WideOf(L"LKT1.tmp").c_str(), GetFileExInfoStandard, &info));
+  SYSTEMTIME st;
+  ::FileTimeToSystemTime(&info.ftLastWriteTime, &st);
+  EXPECT_EQ(2021, st.wYear);
+  EXPECT_NE(std::string::npos, std::string(report.c_str()).find("\" was successfully registered for replacement."));
+
+  WritePending({});
+  report.Clear();
+  EXPECT_FALSE(ReplaceAtRebootWithFile(target, lk::String(), StampRecord(), ERROR_DISK_FULL, report));
+  const std::string expected = std::string("Failed to register '") + target.c_str() +
+                               "' for replacement because no temporary file could be created.\r\n";
+  EXPECT_EQ(expected, std::string(report.c_str()).substr(0, expected.size()));
+  EXPECT_TRUE(ReadPending().empty());
+}
+
 TEST_F(RebootOpsTest, CleanUpRemovesStaleOperationsOfWrittenFiles) {
   ASSERT_TRUE(lk::test::WriteWholeFile(folder_.WideOf(L"LKT99.tmp"), "stale"));
   const std::wstring prefix = L"\\??\\";
