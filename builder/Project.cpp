@@ -254,8 +254,8 @@ void ReadDeletions(TomlReader& root, Project& project) {
     TomlReader row(table, "[[delete]]", root.File(), root.Report());
     ProjectDeletion d;
     d.Path = row.RequiredString("path");
-    d.Kind = static_cast<uint8_t>(row.Choice("condition", 0, {"always", "date_equal", "date_not_later", "date_not_earlier",
-                                                              "size_equal", "size_not_larger", "size_not_smaller"}));
+    d.Kind = static_cast<uint8_t>(row.Choice("condition", 0, {"always", "modified_on", "modified_on_or_after", "modified_on_or_before",
+                                                              "size_equal", "size_at_least", "size_at_most"}));
     d.Value = row.String("value");
     if (d.Kind >= 1 && d.Kind <= 3 && !IsDeletionDate(d.Value)) {
       row.Error("value", "'value' in [[delete]] must be a date \"YYYY-MM-DD\" or \"YYYY-MM-DD hh:mm:ss\"");

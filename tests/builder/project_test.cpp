@@ -44,7 +44,7 @@ TEST(ProjectErrors, EachBadInputNamesLineAndExpectation) {
        ":4: error: at most 20 licence texts, not 21"},
       {"too many shortcuts", product + Repeat("[[shortcut]]\ntarget = \"x\"\n", 1001),
        ":3: error: at most 1000 [[shortcut]] records, not 1001"},
-      {"bad deletion date", product + "[[delete]]\npath = \"old.txt\"\ncondition = \"date_equal\"\nvalue = \"2023-02-30\"\n",
+      {"bad deletion date", product + "[[delete]]\npath = \"old.txt\"\ncondition = \"modified_on\"\nvalue = \"2023-02-30\"\n",
        ":6: error: 'value' in [[delete]] must be a date \"YYYY-MM-DD\" or \"YYYY-MM-DD hh:mm:ss\""},
       {"block size range", product + "[build]\nblock_size = 100\n",
        ":4: error: 'block_size' in [build] must be 4096 to 33554432, not 100"},

@@ -42,12 +42,12 @@ path = "old\\*.log"
 
 [[delete]]
 path = "dated\\*.dat"
-condition = "date_not_earlier"
+condition = "modified_on_or_before"
 value = "2021-01-01"
 
 [[delete]]
 path = "sized\\*.bin"
-condition = "size_not_larger"
+condition = "size_at_least"
 value = "1000"
 
 [[delete]]
