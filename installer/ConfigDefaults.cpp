@@ -34,7 +34,10 @@ void ApplyConfigDefaults(SetupConfig& config, const DefaultFolders& folders) {
 
   if (config.SharedPath.IsEmpty())
     config.SharedPath = config.Publisher.IsEmpty() ? config.DisplayName : config.Publisher;
-  if (config.Flag(kUninstaller) && IsRelativePath(config.SharedPath)) {
+  // A relative shared folder is placed under a common folder whether or not
+  // the product has an uninstaller: left relative, it would be created in
+  // whatever folder the installer happened to be started from.
+  if (IsRelativePath(config.SharedPath)) {
     lk::String base = config.SharedInAppData == 1 ? folders.CommonAppData : folders.CommonFiles;
     if (config.Bitness == 1) RemoveFirstX86(base);
     config.SharedPath = Under(base, config.SharedPath);

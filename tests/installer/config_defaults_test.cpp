@@ -50,9 +50,9 @@ TEST(ConfigDefaults, NamesAndFoldersFromPublisherAndProduct) {
     const char* StartMenu;
     const char* Shared;
   } cases[] = {
-      {"", "", "Prod", "Prod", "Prod"},
-      {"Pub", "", "Prod", "Pub\\Prod", "Pub"},
-      {"Pub", "Other", "Other", "Pub\\Other", "Pub"},
+      {"", "", "Prod", "Prod", "C:\\Program Files (x86)\\Common Files\\Prod"},
+      {"Pub", "", "Prod", "Pub\\Prod", "C:\\Program Files (x86)\\Common Files\\Pub"},
+      {"Pub", "Other", "Other", "Pub\\Other", "C:\\Program Files (x86)\\Common Files\\Pub"},
   };
   for (const Case& c : cases) {
     SetupConfig config;
@@ -68,21 +68,25 @@ TEST(ConfigDefaults, NamesAndFoldersFromPublisherAndProduct) {
   }
 }
 
-TEST(ConfigDefaults, SharedPathUnderACommonFolderWithAnUninstaller) {
+TEST(ConfigDefaults, RelativeSharedPathUnderACommonFolder) {
   struct Case {
+    bool Uninstaller;
     uint8_t InAppData;
     uint8_t Bitness;
     const char* Shared;
     const char* Expected;
   } cases[] = {
-      {0, 0, "Pub", "C:\\Program Files (x86)\\Common Files\\Pub"},
-      {0, 1, "Pub", "C:\\Program Files\\Common Files\\Pub"},
-      {1, 0, "Pub", "C:\\ProgramData\\Pub"},
-      {0, 0, "E:\\Shared", "E:\\Shared"},
+      {true, 0, 0, "Pub", "C:\\Program Files (x86)\\Common Files\\Pub"},
+      {true, 0, 1, "Pub", "C:\\Program Files\\Common Files\\Pub"},
+      {true, 1, 0, "Pub", "C:\\ProgramData\\Pub"},
+      {true, 0, 0, "E:\\Shared", "E:\\Shared"},
+      // Without an uninstaller too: never relative to the current folder.
+      {false, 0, 0, "Pub", "C:\\Program Files (x86)\\Common Files\\Pub"},
+      {false, 0, 0, "E:\\Shared", "E:\\Shared"},
   };
   for (const Case& c : cases) {
     SetupConfig config;
-    config.ProductFlags = FlagMask(kUninstaller);
+    config.ProductFlags = c.Uninstaller ? FlagMask(kUninstaller) : 0;
     config.SharedInAppData = c.InAppData;
     config.Bitness = c.Bitness;
     config.SharedPath = c.Shared;
