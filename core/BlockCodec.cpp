@@ -3,30 +3,29 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/BitReader.h"
+#include "core/BlockDecoder.h"
 
 namespace lk {
 
 namespace {
 
-using Format = BlockTokenFormat;
-
-// Output of exactly D bytes supplied by the caller.
-struct FixedOutput {
-  uint8_t* data;
-  bool Ensure(uint64_t /*end*/) { return true; }
-};
+using block_decoder::DecodeTokens;
+using block_decoder::FixedOutput;
+using Bits = block_decoder::TokenBits<block_decoder::NativeWord>;
 
 // Output that grows by reallocation as tokens produce bytes, up to D.
 struct GrowingOutput {
+  static constexpr bool kGrows = true;
   uint8_t* data = nullptr;
-  uint64_t capacity = 0;
-  uint64_t limit = 0;
+  uint32_t capacity = 0;
+  uint32_t limit = 0;
 
   ~GrowingOutput() { std::free(data); }
-  bool Ensure(uint64_t end) {
+  bool Grow(uint32_t end) {
     if (end <= capacity) return true;
-    uint64_t want = capacity * 2;
+    if (end > limit) return false;
+    // limit <= kMaxBlockLength, so doubling stays far from wrapping.
+    uint32_t want = capacity * 2;
     if (want < end) want = end;
     if (want < 65536) want = 65536;
     if (want > limit) want = limit;
@@ -38,48 +37,6 @@ struct GrowingOutput {
     return true;
   }
 };
-
-// Runs the token loop until D bytes are written. Every length is checked
-// against the bytes that remain before the copy, in 64-bit arithmetic, so
-// no number read from the stream can wrap around.
-template <typename Output>
-bool DecodeTokens(BitReader& bits, Output& out, uint64_t total) {
-  uint64_t pos = 0;
-  while (pos < total) {
-    if (bits.BitsLeft() < 1) return false;
-    if (bits.ReadBit() == 0) {
-      uint32_t n;
-      if (!bits.ReadNumber(Format::kLiteralBase, Format::kLiteralStep, n)) return false;
-      const uint64_t count = uint64_t{n} + 1;
-      if (count > total - pos || !out.Ensure(pos + count)) return false;
-      if (!bits.ReadBytes(out.data + pos, static_cast<int64_t>(count))) return false;
-      pos += count;
-      continue;
-    }
-    if (bits.BitsLeft() < 1) return false;
-    if (bits.ReadBit() == 1) {
-      uint32_t value, n;
-      if (!bits.ReadValue(8, value)) return false;
-      if (!bits.ReadNumber(Format::kRunBase, Format::kRunStep, n)) return false;
-      const uint64_t count = uint64_t{n} + Format::kMinRun;
-      if (count > total - pos || !out.Ensure(pos + count)) return false;
-      std::memset(out.data + pos, static_cast<int>(value), static_cast<size_t>(count));
-      pos += count;
-      continue;
-    }
-    uint32_t l, t;
-    if (!bits.ReadNumber(Format::kLengthBase, Format::kLengthStep, l)) return false;
-    if (!bits.ReadNumber(Format::kDistanceBase, Format::kDistanceStep, t)) return false;
-    const uint64_t length = uint64_t{l} + Format::kMinMatch;
-    const uint64_t distance = uint64_t{t} + Format::kMinDistance;
-    // The source must lie wholly in the bytes already written.
-    if (distance > pos || length > distance) return false;
-    if (length > total - pos || !out.Ensure(pos + length)) return false;
-    std::memcpy(out.data + pos, out.data + (pos - distance), static_cast<size_t>(length));
-    pos += length;
-  }
-  return true;
-}
 
 uint32_t Load32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -102,9 +59,10 @@ bool DecodeBlock(const void* block, int32_t length, void* out, int32_t outLength
   if (decoded < 0 || decoded != outLength) return false;
   if (decoded == 0) return true;
   if (out == nullptr) return false;
-  BitReader bits(static_cast<const uint8_t*>(block) + kBlockHeaderSize, length - kBlockHeaderSize);
-  FixedOutput output{static_cast<uint8_t*>(out)};
-  return DecodeTokens(bits, output, static_cast<uint64_t>(decoded));
+  Bits bits(static_cast<const uint8_t*>(block) + kBlockHeaderSize,
+            static_cast<uint32_t>(length - kBlockHeaderSize));
+  FixedOutput output{static_cast<uint8_t*>(out), static_cast<uint32_t>(decoded)};
+  return DecodeTokens(bits, output, output.capacity);
 }
 
 bool DecompressBlock(const void* block, int32_t length, String& out) {
@@ -114,13 +72,15 @@ bool DecompressBlock(const void* block, int32_t length, String& out) {
     out.Clear();
     return true;
   }
-  BitReader bits(static_cast<const uint8_t*>(block) + kBlockHeaderSize, length - kBlockHeaderSize);
+  Bits bits(static_cast<const uint8_t*>(block) + kBlockHeaderSize,
+            static_cast<uint32_t>(length - kBlockHeaderSize));
   GrowingOutput output;
-  output.limit = static_cast<uint64_t>(decoded);
+  output.limit = static_cast<uint32_t>(decoded);
   // Start near the expected size (most blocks shrink to well under a
   // sixteenth) so that a sound block rarely needs to grow.
-  const uint64_t guess = static_cast<uint64_t>(length) * 16;
-  if (!output.Ensure(guess < output.limit ? guess : output.limit)) return false;
+  const uint32_t stored = static_cast<uint32_t>(length);
+  const uint32_t guess = stored < output.limit / 16 ? stored * 16 : output.limit;
+  if (!output.Grow(guess)) return false;
   if (!DecodeTokens(bits, output, output.limit)) return false;
   if (output.capacity != output.limit) {
     void* p = std::realloc(output.data, static_cast<size_t>(decoded) + 2);

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "core/BlockDecoder.h"
+#include "tests/core/ReferenceBlockDecoder.h"
 
 namespace lk {
 namespace {
@@ -55,6 +60,12 @@ class BlockBuilder {
   }
   String Block() const {
     return String(reinterpret_cast<const char*>(bytes_.data()), static_cast<int32_t>(bytes_.size()));
+  }
+  const std::vector<uint8_t>& Bytes() const { return bytes_; }
+  // Rewrites the header's D.
+  BlockBuilder& Declare(int32_t decoded) {
+    for (int i = 0; i < 4; ++i) bytes_[4 + i] = static_cast<uint8_t>(static_cast<uint32_t>(decoded) >> (8 * i));
+    return *this;
   }
 
  private:
@@ -168,6 +179,213 @@ TEST(BlockCodecTest, LongRunsAndCopiesGrowTheOutput) {
   EXPECT_EQ(out.At(0), 'z');
   EXPECT_EQ(out.At(total - 1), 'z');
   EXPECT_EQ(out.CountByte('z'), total);
+}
+
+// ---- both bit-window widths against the plain reference decoder ----
+
+// Decodes with one window width into an output of exactly D bytes followed
+// by guard bytes that must stay untouched.
+template <typename Word>
+bool DecodeWithWidth(const std::vector<uint8_t>& block, std::vector<uint8_t>& out) {
+  out.clear();
+  const int32_t total = BlockDecodedLength(block.data(), static_cast<int32_t>(block.size()));
+  if (total < 0) return false;
+  constexpr size_t kGuard = 80;
+  std::vector<uint8_t> buffer(static_cast<size_t>(total) + kGuard, 0xC3);
+  block_decoder::TokenBits<Word> bits(block.data() + kBlockHeaderSize,
+                                      static_cast<uint32_t>(block.size() - kBlockHeaderSize));
+  block_decoder::FixedOutput output{buffer.data(), static_cast<uint32_t>(total)};
+  const bool ok = block_decoder::DecodeTokens(bits, output, output.capacity);
+  for (size_t i = 0; i < kGuard; ++i) {
+    if (buffer[static_cast<size_t>(total) + i] != 0xC3) {
+      ADD_FAILURE() << "write past the output at D + " << i;
+      break;
+    }
+  }
+  if (ok) out.assign(buffer.begin(), buffer.begin() + total);
+  return ok;
+}
+
+// Every decoder (both widths, the growing and the fixed entry point) must
+// agree with the reference on acceptance and on the bytes.
+void ExpectSameAsReference(const std::vector<uint8_t>& block) {
+  std::vector<uint8_t> expected, narrow, wide;
+  const bool ok = test::ReferenceDecode(block.data(), block.size(), expected);
+  EXPECT_EQ(DecodeWithWidth<uint32_t>(block, narrow), ok);
+  EXPECT_EQ(DecodeWithWidth<uint64_t>(block, wide), ok);
+  String grown("old");
+  EXPECT_EQ(DecompressBlock(block.data(), static_cast<int32_t>(block.size()), grown), ok);
+  if (!ok) return;
+  EXPECT_EQ(narrow, expected);
+  EXPECT_EQ(wide, expected);
+  EXPECT_EQ(grown, String(reinterpret_cast<const char*>(expected.data()),
+                          static_cast<int32_t>(expected.size())));
+}
+
+TEST(BlockCodecWidthTest, HandMadeBlocksDecodeAlikeInBothWidths) {
+  for (const DecodeCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const auto* p = reinterpret_cast<const uint8_t*>(c.block.Data());
+    ExpectSameAsReference(std::vector<uint8_t>(p, p + c.block.Length()));
+  }
+}
+
+// A literal run that ends in the last byte of the input, after prefixes of
+// many bit lengths (so every bit offset): the tail refills byte by byte, and
+// the literal bytes are copied with no input byte to spare. Cutting the last
+// byte must fail.
+TEST(BlockCodecWidthTest, LiteralsEndingAtTheEndOfTheInput) {
+  for (int shortRuns = 0; shortRuns <= 6; ++shortRuns) {
+    for (int oddLiteral = 0; oddLiteral <= 1; ++oddLiteral) {
+      for (int longRun = 0; longRun <= 4; ++longRun) {
+        for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 33, 64, 65}) {
+          SCOPED_TRACE(testing::Message() << shortRuns << " runs, " << oddLiteral << " literal, run count "
+                                          << longRun << ", literal of " << n);
+          // Byte runs of 12 bits, a one-byte literal of 15 bits and a run of
+          // 12 + 2 × count bits.
+          BlockBuilder b(0);
+          int32_t decoded = 0;
+          for (int i = 0; i < shortRuns; ++i, decoded += 3) b.Run('p', 0);
+          if (oddLiteral) b.Literal("o", 1), decoded += 1;
+          if (longRun) b.Run('q', 0, longRun), decoded += 3;
+          std::string text;
+          for (int i = 0; i < n; ++i) text.push_back(static_cast<char>('A' + (i * 7 + decoded) % 53));
+          b.Literal(text, n > 4 ? (n > 16 ? (n > 64 ? 3 : 2) : 1) : 0);
+          decoded += n;
+          b.Declare(decoded);
+          std::vector<uint8_t> block = b.Bytes();
+          ExpectSameAsReference(block);
+          std::vector<uint8_t> out;
+          ASSERT_TRUE(DecodeWithWidth<uint32_t>(block, out));
+          EXPECT_EQ(std::string(out.end() - n, out.end()), text);
+          block.pop_back();
+          EXPECT_FALSE(DecodeWithWidth<uint32_t>(block, out));
+          EXPECT_FALSE(DecodeWithWidth<uint64_t>(block, out));
+          ExpectSameAsReference(block);
+        }
+      }
+    }
+  }
+}
+
+// Runs and copies of every short length that end exactly at D, at D - 1 and
+// at D - 20: the eight-byte steps may only run past a copy's end while the
+// output has room, and never past D.
+TEST(BlockCodecWidthTest, CopiesAndRunsNearTheOutputEnd) {
+  std::string seed = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ+/=";
+  seed += seed;
+  for (uint32_t length = 4; length <= 70; ++length) {
+    for (uint32_t tail : {0u, 1u, 7u, 20u}) {
+      SCOPED_TRACE(testing::Message() << "length " << length << ", tail " << tail);
+      const uint32_t distance = length + 3;
+      BlockBuilder ref(0);
+      ref.Literal(seed, 3);
+      ref.Ref(length - 4, distance - 4, length > 8 ? 6 : 1, 2);
+      BlockBuilder run(0);
+      run.Literal("x").Run('r', length - 3, 6);
+      for (BlockBuilder* b : {&ref, &run}) {
+        for (uint32_t i = 0; i < tail; ++i) b->Run('t', 0);
+        const int32_t head = b == &ref ? static_cast<int32_t>(seed.size() + length) : static_cast<int32_t>(1 + length);
+        b->Declare(head + static_cast<int32_t>(3 * tail));
+        std::vector<uint8_t> block = b->Bytes();
+        std::vector<uint8_t> out;
+        ASSERT_TRUE(test::ReferenceDecode(block.data(), block.size(), out));
+        ExpectSameAsReference(block);
+        // One byte fewer declared: the last token passes D.
+        b->Declare(head + static_cast<int32_t>(3 * tail) - 1);
+        EXPECT_FALSE(DecodeWithWidth<uint32_t>(b->Bytes(), out));
+        EXPECT_FALSE(DecodeWithWidth<uint64_t>(b->Bytes(), out));
+      }
+    }
+  }
+}
+
+// Numbers whose run of 1-bits crosses one or more window refills, values of
+// 25 to 32 bits (read in two parts by the 32-bit window) and runs that reach
+// the end of the stream.
+TEST(BlockCodecWidthTest, LongNumbers) {
+  struct Case {
+    const char* name;
+    int distanceCount;
+  };
+  for (int count : {5, 6, 7, 8, 9, 10, 11, 20, 23, 24, 31, 32, 33, 40, 57, 64, 65, 120, 300}) {
+    SCOPED_TRACE(testing::Message() << count << " 1-bits");
+    // Distance 0 + 4 with count 1-bits: a valid reference however long
+    // the run, since the value is at most 32 bits.
+    BlockBuilder b(8);
+    b.Literal("wxyz").Ref(0, 0, 0, count);
+    ExpectSameAsReference(b.Bytes());
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(DecodeWithWidth<uint32_t>(b.Bytes(), out));
+    // A literal length with a long run: its value is huge and passes D.
+    BlockBuilder big(8);
+    big.Literal("wxyz").Bit(0).Number(0x12345678, 2, 2, count);
+    ExpectSameAsReference(big.Bytes());
+    // The same run with no 0-bit before the end of the stream.
+    BlockBuilder open(8);
+    open.Literal("wxyz").Bit(1).Bit(0);
+    for (int i = 0; i < count; ++i) open.Bit(1);
+    ExpectSameAsReference(open.Bytes());
+    EXPECT_FALSE(DecodeWithWidth<uint32_t>(open.Bytes(), out));
+    EXPECT_FALSE(DecodeWithWidth<uint64_t>(open.Bytes(), out));
+  }
+  // A 32-bit value whose high part is cut off by the end of the stream.
+  BlockBuilder cut(8);
+  cut.Literal("wxyz").Ref(0, 0, 0, 10).Cut(1);
+  ExpectSameAsReference(cut.Bytes());
+}
+
+// Random token streams, sound and damaged: every decoder agrees with the
+// reference. The streams mix short and long tokens so that refills, the
+// literal copy's offsets and the copy paths all meet at arbitrary points.
+TEST(BlockCodecWidthTest, RandomStreamsAgreeWithTheReference) {
+  std::mt19937 random(20261218);
+  auto below = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+  for (int round = 0; round < 400; ++round) {
+    BlockBuilder b(0);
+    uint32_t written = 0;
+    const int tokens = 1 + static_cast<int>(below(60));
+    for (int i = 0; i < tokens; ++i) {
+      const uint32_t kind = written < 4 ? 0 : below(3);
+      if (kind == 0) {
+        const uint32_t n = below(4) == 0 ? below(300) : below(12);
+        std::string text;
+        for (uint32_t k = 0; k <= n; ++k) text.push_back(static_cast<char>(random()));
+        int count = 0;
+        while (2 + 2 * count < 32 && (n >> (2 + 2 * count)) != 0) ++count;
+        b.Literal(text, count);
+        written += n + 1;
+      } else if (kind == 1) {
+        const uint32_t n = below(4) == 0 ? below(200) : below(6);
+        int count = 0;
+        while ((n >> (1 + count)) != 0) ++count;
+        b.Run(static_cast<uint8_t>(random()), n, count);
+        written += n + 3;
+      } else {
+        const uint32_t distance = 4 + below(written - 3);
+        const uint32_t length = 4 + below(distance - 3 < 90 ? distance - 3 : 90);
+        int lc = 0, dc = 0;
+        while ((length - 4) >> (2 + lc)) ++lc;
+        while ((distance - 4) >> (12 + 2 * dc)) ++dc;
+        b.Ref(length - 4, distance - 4, lc + static_cast<int>(below(2)), dc);
+        written += length;
+      }
+    }
+    b.Declare(static_cast<int32_t>(written));
+    std::vector<uint8_t> block = b.Bytes();
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(test::ReferenceDecode(block.data(), block.size(), out)) << "round " << round;
+    ExpectSameAsReference(block);
+    // Damage: a flipped bit, a cut, a wrong D.
+    std::vector<uint8_t> flipped = block;
+    flipped[kBlockHeaderSize + below(static_cast<uint32_t>(block.size()) - kBlockHeaderSize)] ^=
+        static_cast<uint8_t>(1u << below(8));
+    ExpectSameAsReference(flipped);
+    std::vector<uint8_t> cut(block.begin(), block.end() - 1 - below(static_cast<uint32_t>(block.size() - kBlockHeaderSize)));
+    ExpectSameAsReference(cut);
+    b.Declare(static_cast<int32_t>(written) + 1 - static_cast<int32_t>(below(3)));
+    ExpectSameAsReference(b.Bytes());
+  }
 }
 
 }  // namespace
