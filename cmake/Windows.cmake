@@ -27,10 +27,11 @@ brisolt_glob(core_srcs "core/*.cpp" "core/win/*.cpp")
 # The few loops that touch every payload byte (block decoding, checksums) are
 # optimised for speed: at -Os the decoder runs at a third of its speed, and it
 # decides how long an installation takes. They are a few KB of code.
-set_source_files_properties(
-  "${BRISOLT_SOURCE_DIR}/core/BlockCodec.cpp"
-  "${BRISOLT_SOURCE_DIR}/core/Checksum.cpp"
+set_source_files_properties("${BRISOLT_SOURCE_DIR}/core/Checksum.cpp"
   PROPERTIES COMPILE_OPTIONS "-O2")
+# -O3 lifts the decoder from 486 to 667 MB/s under Wine for 10 KB of code.
+set_source_files_properties("${BRISOLT_SOURCE_DIR}/core/BlockCodec.cpp"
+  PROPERTIES COMPILE_OPTIONS "-O3")
 brisolt_library(lk_core SOURCES ${core_srcs} LINK brisolt_win_system)
 
 brisolt_glob(sea_srcs "installer/*.cpp")
