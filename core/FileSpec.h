@@ -61,7 +61,7 @@ struct FileSpecItems {
 /// is one item naming a folder.
 FileSpecItems SplitFileSpecLine(const String& line, uint32_t flags);
 
-/// "on line %d " unless flags hold kSpecNoLineNumbers or the specification
+/// "on line %d " unless flags hold kSpecNoLineNumbers or the file list
 /// has a single line; then empty.
 String FileSpecLineReference(int32_t lineNumber, int32_t lineCount, uint32_t flags);
 
