@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/Fatal.h"
+#include "core/Rotation.h"
 #include "core/TypeName.h"
 
 namespace lk {
@@ -113,19 +114,15 @@ class Array {
     return true;
   }
   bool RotateLeft(int32_t k) {
-    if (count_ < 2) return false;
-    k %= count_;
-    if (k < 0) k += count_;
-    if (k < 1) return false;
-    Rebuild(k);
+    const int32_t start = RotationStart(count_, k);
+    if (start < 0) return false;
+    Rebuild(start);
     return true;
   }
   bool RotateRight(int32_t k) {
-    if (count_ < 2) return false;
-    k %= count_;
-    if (k < 0) k += count_;
-    if (k < 1) return false;
-    Rebuild(count_ - k);
+    const int32_t start = RotationStart(count_, k);
+    if (start < 0) return false;
+    Rebuild(count_ - start);
     return true;
   }
 

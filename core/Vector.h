@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/Fatal.h"
+#include "core/Rotation.h"
 #include "core/String.h"
 #include "core/TypeName.h"
 
@@ -168,20 +169,16 @@ class Vector {
 
   /// Makes the element at k (mod count) the first.
   bool RotateLeft(int32_t k) {
-    if (count_ < 2) return false;
-    k %= count_;
-    if (k < 0) k += count_;
-    if (k < 1) return false;
-    Rebuild(k);
+    const int32_t start = RotationStart(count_, k);
+    if (start < 0) return false;
+    Rebuild(start);
     return true;
   }
   /// Makes the element at count - k (mod count) the first.
   bool RotateRight(int32_t k) {
-    if (count_ < 2) return false;
-    k %= count_;
-    if (k < 0) k += count_;
-    if (k < 1) return false;
-    Rebuild(count_ - k);
+    const int32_t start = RotationStart(count_, k);
+    if (start < 0) return false;
+    Rebuild(count_ - start);
     return true;
   }
 

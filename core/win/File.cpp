@@ -233,17 +233,20 @@ bool File::Close() {
   return ok;
 }
 
-bool File::CheckReadable() {
+bool File::CheckAccess(bool allowed, const char* refusal) {
   if (!HasHandle(handle_)) {
     SetErrorText("File not open");
     return false;
   }
-  if (!mayRead_) {
-    SetErrorText("Read access denied");
+  if (!allowed) {
+    SetErrorText(refusal);
     return false;
   }
   return true;
 }
+
+bool File::CheckReadable() { return CheckAccess(mayRead_, "Read access denied"); }
+bool File::CheckWritable() { return CheckAccess(mayWrite_, "Write access denied"); }
 
 bool File::ReadExact(void* buffer, int32_t n) {
   if (n == 0) return true;
@@ -307,14 +310,7 @@ bool File::Write(const void* buffer, int32_t n) {
     SetErrorText("NULL block pointer");
     return false;
   }
-  if (!HasHandle(handle_)) {
-    SetErrorText("File not open");
-    return false;
-  }
-  if (!mayWrite_) {
-    SetErrorText("Write access denied");
-    return false;
-  }
+  if (!CheckWritable()) return false;
   if (inMemory_) {
     MemoryContentToWritable();
     int64_t end = memoryPosition_ + n;
@@ -480,14 +476,7 @@ uint16_t File::PreviousWord16() {
 }
 
 bool File::Truncate() {
-  if (!HasHandle(handle_)) {
-    SetErrorText("File not open");
-    return false;
-  }
-  if (!mayWrite_) {
-    SetErrorText("Write access denied");
-    return false;
-  }
+  if (!CheckWritable()) return false;
   if (inMemory_) {
     MemoryContentToWritable();
     memory_.TruncateAt(static_cast<int32_t>(memoryPosition_));

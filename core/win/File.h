@@ -138,7 +138,11 @@ class File : public Stream {
   bool MemoryContentToWritable();
   void SetErrorText(const char* text);
   void SetSystemErrorText();
+  // False with the refusal text when the file is not open or the access
+  // it was opened with does not allow the operation.
+  bool CheckAccess(bool allowed, const char* refusal);
   bool CheckReadable();
+  bool CheckWritable();
 
   void* handle_ = nullptr;
   String path_;
