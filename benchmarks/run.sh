@@ -15,7 +15,8 @@
 #                  (other sections of FILE are kept)
 # Environment: BRISOLT_BIN_DIR=dir with brisolt-build and brisolt-engine.exe
 # (default: a Release build made in the work folder), BENCH_BLOCK=block size
-# of the Brisolt installers (default 8388608, the builder's default).
+# of both Brisolt installers (default: the builder's, 8388608 bytes at the
+# fast level and 33554432 at the maximal one).
 set -euo pipefail
 
 BENCH_HERE=$(cd "$(dirname "$0")" && pwd)
@@ -75,7 +76,10 @@ BENCH_UIDRIVER=$bin_dir/win/uidriver.exe
 [[ -x "$BENCH_BUILDER" ]] || { echo "run.sh: no $BENCH_BUILDER" >&2; exit 1; }
 [[ -f "$BENCH_ENGINE" ]] || { echo "run.sh: no $BENCH_ENGINE" >&2; exit 1; }
 [[ -f "$BENCH_UIDRIVER" ]] || BENCH_UIDRIVER=""
-BENCH_BLOCK=${BENCH_BLOCK:-8388608}
+BENCH_BLOCK=${BENCH_BLOCK:-}
+# The block sizes the builder picks when none is named (builder/Project.h).
+block_default=${BENCH_BLOCK:-8388608}
+block_max=${BENCH_BLOCK:-33554432}
 
 # --- corpus -------------------------------------------------------------------
 if [[ $quick = 1 ]]; then corpus_name=quick; else corpus_name=full; fi
@@ -242,7 +246,7 @@ zlib_stub_size=$(stat -c %s /usr/share/nsis/Stubs/zlib-x86-unicode 2>/dev/null |
 engine_size=$(stat -c %s "$BENCH_ENGINE")
 engine_limit=307200
 
-memory_limit_kib=$(( (size[brisolt-max] + 2 * BENCH_BLOCK) / 1024 + 32 * 1024 ))
+memory_limit_kib=$(( (size[brisolt-max] + 2 * block_max) / 1024 + 32 * 1024 ))
 peak_max=${m_peak[brisolt-max]}
 
 row() { echo "| $1 | $2 | $3 | $4 | $5 | $6 |"; }
@@ -315,7 +319,7 @@ table() {
   done
   echo
   echo "Corpus \`$corpus_name\`: $corpus_files files, $corpus_bytes bytes ($(mb "$corpus_bytes") MB)." \
-    "Brisolt block size $BENCH_BLOCK bytes; engine \`brisolt-engine.exe\` $engine_size bytes."
+    "Brisolt block size $block_default bytes (default level), $block_max bytes (max); engine \`brisolt-engine.exe\` $engine_size bytes."
   echo "Wine $(wine --version), prefix $prefix_kind, $(makensis -VERSION) ($(dpkg-query -W -f='${Version}' nsis 2>/dev/null))," \
     "wixl $(dpkg-query -W -f='${Version}' wixl 2>/dev/null || echo absent)."
   if [[ ${#notes[@]} -gt 0 ]]; then

@@ -330,7 +330,7 @@ bool BuildInstaller(const Project& project, const std::vector<uint8_t>& engine, 
   // The blocks are independent, so they are compressed on all cores at once.
   std::vector<lk::compress::BlockSpan> spans;
   int64_t offset = 0;
-  for (int32_t length : PlanBlocks(static_cast<int64_t>(stream.size()), recordStarts, project.BlockSize)) {
+  for (int32_t length : PlanBlocks(static_cast<int64_t>(stream.size()), recordStarts, ArchiveBlockSize(project))) {
     spans.push_back({stream.data() + offset, length});
     offset += length;
   }

@@ -125,7 +125,7 @@ struct Project {
   std::vector<ProjectFile> Files;
 
   // Build settings.
-  int32_t BlockSize = 8 << 20;
+  int32_t BlockSize = 0;  ///< 0: chosen by the level (ArchiveBlockSize)
   bool MaxLevel = false;
   int64_t TimeStamp = -1;  ///< SOURCE_DATE_EPOCH or [build] time_stamp; -1: from the source files
 };
@@ -140,6 +140,19 @@ inline constexpr int kMaxMessages = 10000;
 inline constexpr int32_t kMaxEntrySize = 0x40000000;
 inline constexpr int32_t kMinBlockSize = 4096;
 inline constexpr int32_t kMaxBlockSize = 32 << 20;
+/// Block sizes when the project names none. The engine holds one decoded
+/// block at a time, so the fast level keeps it at a few megabytes; the
+/// maximal level asks for the smallest file and takes the largest block the
+/// engine accepts (on the benchmark corpus 0.93 of the size at 8 MiB).
+inline constexpr int32_t kDefaultBlockSize = 8 << 20;
+inline constexpr int32_t kMaxLevelBlockSize = kMaxBlockSize;
+
+/// The archive block size of a build: the one the project or the command
+/// line names, else the default of the level.
+inline int32_t ArchiveBlockSize(const Project& project) {
+  if (project.BlockSize > 0) return project.BlockSize;
+  return project.MaxLevel ? kMaxLevelBlockSize : kDefaultBlockSize;
+}
 /// The password page's entry field takes at most this many characters.
 inline constexpr size_t kMaxPasswordCharacters = 64;
 

@@ -7,7 +7,7 @@
 #   nsis-lzma        makensis, SetCompressor /SOLID lzma
 #   msi              wixl, installed with msiexec (optional)
 # Expects: BENCH_HERE, BENCH_OUT (output folder), BENCH_CORPUS (payload
-# tree), BENCH_BUILDER, BENCH_ENGINE, BENCH_BLOCK (block size), WINEPREFIX.
+# tree), BENCH_BUILDER, BENCH_ENGINE, BENCH_BLOCK (block size; empty: the builder's default), WINEPREFIX.
 
 # uninstall_key KIND - the Windows uninstall entry name of a kind (no spaces,
 # so that /u: needs no quoting).
@@ -71,10 +71,10 @@ build_installer() {
   case "$kind" in
     brisolt-default)
       "$BENCH_BUILDER" build "$BENCH_OUT/$kind.toml" --engine "$BENCH_ENGINE" \
-        --block-size "$BENCH_BLOCK" -o "$out" > "$log" 2>&1 ;;
+        ${BENCH_BLOCK:+--block-size "$BENCH_BLOCK"} -o "$out" > "$log" 2>&1 ;;
     brisolt-max)
       "$BENCH_BUILDER" build "$BENCH_OUT/$kind.toml" --engine "$BENCH_ENGINE" \
-        --block-size "$BENCH_BLOCK" --level max -o "$out" > "$log" 2>&1 ;;
+        ${BENCH_BLOCK:+--block-size "$BENCH_BLOCK"} --level max -o "$out" > "$log" 2>&1 ;;
     nsis-zlib)
       makensis -V2 -DCORPUS="$BENCH_CORPUS" -DOUTFILE="$out" -DKEY="$(uninstall_key "$kind")" \
         -DCOMPRESSOR=zlib "$BENCH_HERE/nsis/product.nsi" > "$log" 2>&1 ;;

@@ -81,7 +81,12 @@ TEST(ProjectDefaults, BareProjectGetsTheSoundDefaults) {
   EXPECT_TRUE(sea::HasFlag2(project.ProductFlags2, sea::kUninstallerWithoutPayload));
   ASSERT_EQ(project.Languages.size(), 1u);
   EXPECT_EQ(project.Languages[0].Name, "English");
-  EXPECT_EQ(project.BlockSize, 8 << 20);
+  EXPECT_EQ(ArchiveBlockSize(project), 8 << 20);
+  // The maximal level takes the largest block unless one is named.
+  project.MaxLevel = true;
+  EXPECT_EQ(ArchiveBlockSize(project), 32 << 20);
+  project.BlockSize = 1 << 20;
+  EXPECT_EQ(ArchiveBlockSize(project), 1 << 20);
 }
 
 TEST(ProjectOptions, NamedOptionsSetAndClearTheirBits) {
