@@ -1,12 +1,12 @@
 // The Windows special folders of the current user and of all users.
 //
-// Each folder is resolved by its chain (core/SpecialFolders.h) against the
+// Each folder is resolved by its chain (core/FolderChains.h) against the
 // running system: SHGetSpecialFolderPathA looked up in shell32.dll at run
 // time, the Explorer "Shell Folders" values, the version values and fixed
 // fallbacks. No resolver fails. Paths come without a trailing backslash.
 #pragma once
 
-#include "core/SpecialFolders.h"
+#include "core/FolderChains.h"
 #include "core/String.h"
 #include "core/win/WinApi.h"
 

@@ -1,7 +1,7 @@
 #include "installer/win/Configuration.h"
 
 #include "core/Checksum.h"
-#include "core/SpecialFolders.h"
+#include "core/FolderChains.h"
 #include "core/win/OsInfo.h"
 #include "core/win/SystemFolders.h"
 #include "installer/ConfigDefaults.h"

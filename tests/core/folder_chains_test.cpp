@@ -1,4 +1,4 @@
-#include "core/SpecialFolders.h"
+#include "core/FolderChains.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +51,7 @@ const char kVersion[] = "Software\\Microsoft\\Windows\\CurrentVersion|";
 
 std::string Resolve(SpecialFolder folder, FakeSources& s) { return ResolveFolder(folder, s).c_str(); }
 
-TEST(SpecialFoldersTest, FallbacksWithoutShellOrRegistry) {
+TEST(FolderChainsTest, FallbacksWithoutShellOrRegistry) {
   FakeSources s;
   struct Case {
     SpecialFolder folder;
@@ -92,7 +92,7 @@ TEST(SpecialFoldersTest, FallbacksWithoutShellOrRegistry) {
   EXPECT_EQ(ResolveBootDriveLetter(s), 'C');
 }
 
-TEST(SpecialFoldersTest, SourcesInChainOrder) {
+TEST(FolderChainsTest, SourcesInChainOrder) {
   FakeSources s;
   s.shell[16] = "D:\\Shell\\Desktop";
   s.userValues["Desktop"] = "D:\\Value\\Desktop";
@@ -124,7 +124,7 @@ TEST(SpecialFoldersTest, SourcesInChainOrder) {
   EXPECT_EQ(Resolve(SpecialFolder::Favorites, s), "H:\\");
 }
 
-TEST(SpecialFoldersTest, CommonMenusFromCommonStartup) {
+TEST(FolderChainsTest, CommonMenusFromCommonStartup) {
   FakeSources s;
   s.machineShellValues["Common Startup"] = "C:\\All Users\\Start Menu\\Programs\\Startup\\";
   EXPECT_EQ(Resolve(SpecialFolder::CommonPrograms, s), "C:\\All Users\\Start Menu\\Programs");
@@ -142,7 +142,7 @@ TEST(SpecialFoldersTest, CommonMenusFromCommonStartup) {
   EXPECT_EQ(Resolve(SpecialFolder::CommonStartMenu, shallow), "C:\\WINDOWS\\Start Menu");
 }
 
-TEST(SpecialFoldersTest, DriverFilesFromDevicePath) {
+TEST(FolderChainsTest, DriverFilesFromDevicePath) {
   struct Case {
     const char* devicePath;
     const char* expected;
@@ -168,7 +168,7 @@ TEST(SpecialFoldersTest, DriverFilesFromDevicePath) {
   }
 }
 
-TEST(SpecialFoldersTest, WebRootAndBootDrive) {
+TEST(FolderChainsTest, WebRootAndBootDrive) {
   FakeSources s;
   s.environment["SystemDrive"] = "E:";
   s.machineValues["SOFTWARE\\Microsoft\\INetStp|PathWWWRoot"] = "%SystemDrive%\\inetpub\\wwwroot";
@@ -188,7 +188,7 @@ TEST(SpecialFoldersTest, WebRootAndBootDrive) {
   }
 }
 
-TEST(SpecialFoldersTest, RemovesLastFolderLevel) {
+TEST(FolderChainsTest, RemovesLastFolderLevel) {
   EXPECT_STREQ(RemoveLastFolderLevel(String("c:\\a\\b")).c_str(), "c:\\a");
   EXPECT_STREQ(RemoveLastFolderLevel(String("c:\\a")).c_str(), "c:");
   EXPECT_TRUE(RemoveLastFolderLevel(String("name")).IsEmpty());

@@ -1,4 +1,4 @@
-#include "core/SpecialFolders.h"
+#include "core/FolderChains.h"
 
 #include "core/MarkedText.h"
 
