@@ -2,7 +2,8 @@
 # A full disk: drive R: is a 1 MB tmpfs and the first entry is larger. The
 # write fails with the system's reason in the failure summary, no cut-short
 # file is left behind, nothing is deferred to a restart, and the run goes on
-# with the next entry. Skipped where the sandbox does not allow mounting.
+# with the next entry; the /r program does not run after a run with failures.
+# Skipped where the sandbox does not allow mounting.
 . "$BRISOLT_LIB"
 . "$BRISOLT_SOURCE_DIR/tests/e2e/lib/install.bash"
 require_installer
@@ -24,7 +25,7 @@ ln -sfn "$small" "$WINEPREFIX/dosdevices/r:"
 cp -r "$BRISOLT_SOURCE_DIR/tests/e2e/fixtures/disk_full/." "$work/"
 head -c 2500000 /dev/urandom >"$work/big.bin"
 build_setup "$work/brisolt.toml" "$work/setup.exe"
-run_setup_auto "$work/setup.exe"
+run_setup_auto "$work/setup.exe" '/r:"C:\windows\system32\cmd.exe /c echo ran>C:\ran-after.txt"'
 assert_eq 1 "$EXIT_CODE" "exit code of the installation"
 assert_success "the next entry is installed" cmp -s "$work/after.txt" "$(drive_c)/DiskFullTest/after.txt"
 assert_success "no cut-short file is left on the full drive" test ! -e "$small/Full/big.bin"
@@ -40,4 +41,7 @@ case "$reason" in
   *) assert_eq "the disk-full text" "$reason" "the reason is the full disk" ;;
 esac
 assert_log_lacks "$log" "registered for replacement" "nothing is registered for a restart"
+# A /r program would start without being waited for: let everything end first.
+wineserver -w
+assert_success "the /r program does not run after a failure" test ! -e "$(drive_c)/ran-after.txt"
 e2e_finish
