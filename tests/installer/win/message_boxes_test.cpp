@@ -14,79 +14,13 @@
 #include "installer/MessageTable.h"
 #include "installer/OptionBits.h"
 #include "installer/SetupConfig.h"
+#include "tests/core/win/BoxWatcher.h"
 
 namespace sea::win {
 namespace {
 
-// What the watcher saw of one box.
-struct SeenBox {
-  bool found = false;
-  std::string caption;
-  std::string text;
-  std::map<int, std::string> buttons;  // control id -> caption
-  RECT rect = {};
-};
-
-struct Watch {
-  DWORD threadId = 0;
-  int press = IDOK;
-  DWORD timeoutMs = 5000;
-  SeenBox seen;
-};
-
-std::string WindowText(HWND window) {
-  wchar_t buffer[512] = {};
-  ::GetWindowTextW(window, buffer, 512);
-  char narrow[1024] = {};
-  ::WideCharToMultiByte(CP_UTF8, 0, buffer, -1, narrow, sizeof narrow, nullptr, nullptr);
-  return narrow;
-}
-
-BOOL CALLBACK FindBox(HWND window, LPARAM result) {
-  char className[16] = {};
-  ::GetClassNameA(window, className, sizeof className);
-  if (lstrcmpA(className, "#32770") == 0 && ::IsWindowVisible(window)) {
-    *reinterpret_cast<HWND*>(result) = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-DWORD WINAPI WatchBox(void* parameter) {
-  Watch& watch = *static_cast<Watch*>(parameter);
-  HWND box = nullptr;
-  for (DWORD waited = 0; box == nullptr && waited < watch.timeoutMs; waited += 20) {
-    ::Sleep(20);
-    ::EnumThreadWindows(watch.threadId, FindBox, reinterpret_cast<LPARAM>(&box));
-  }
-  if (box == nullptr) return 0;
-  // Give the activation hook time to finish its edits.
-  ::Sleep(200);
-  watch.seen.found = true;
-  watch.seen.caption = WindowText(box);
-  watch.seen.text = WindowText(::GetDlgItem(box, 0xFFFF));
-  for (int id : {IDOK, IDCANCEL, IDYES, IDNO, IDRETRY}) {
-    if (HWND button = ::GetDlgItem(box, id)) watch.seen.buttons[id] = WindowText(button);
-  }
-  ::GetWindowRect(box, &watch.seen.rect);
-  ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(watch.press, BN_CLICKED), 0);
-  return 0;
-}
-
-// Runs `show` on this thread while the watcher reads the box and presses
-// `press`; returns what the watcher saw.
-template <typename Show>
-SeenBox WithWatcher(int press, Show show, DWORD timeoutMs = 5000) {
-  Watch watch;
-  watch.threadId = ::GetCurrentThreadId();
-  watch.press = press;
-  watch.timeoutMs = timeoutMs;
-  HANDLE thread = ::CreateThread(nullptr, 0, WatchBox, &watch, 0, nullptr);
-  show();
-  ::WaitForSingleObject(thread, INFINITE);
-  ::CloseHandle(thread);
-  return watch.seen;
-}
+using lk::test::SeenBox;
+using lk::test::WithWatcher;
 
 class MessageBoxesTest : public testing::Test {
  protected:
