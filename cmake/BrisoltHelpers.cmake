@@ -52,4 +52,5 @@ endfunction()
 # Windows build to compile them.
 set(BRISOLT_WIN_TEST_SUITES
   "core_win_tests=tests/core/win"
-  "installer_win_tests=tests/installer/win")
+  "installer_win_tests=tests/installer/win"
+  "net_win_tests=tests/net/win")

@@ -14,7 +14,7 @@ brisolt_glob(core_srcs "core/*.cpp" "core/posix/*.cpp")
 brisolt_library(lk_core SOURCES ${core_srcs})
 brisolt_glob(compress_srcs "core/compress/*.cpp")
 brisolt_library(lk_compress SOURCES ${compress_srcs} LINK lk_core)
-brisolt_glob(sea_srcs "installer/*.cpp")
+brisolt_glob(sea_srcs "installer/*.cpp" "net/*.cpp")
 brisolt_library(sea_portable SOURCES ${sea_srcs} LINK lk_core)
 
 brisolt_glob(fuzz_srcs "tests/fuzz/*_fuzz.cpp")

@@ -27,7 +27,7 @@ brisolt_library(lk_core SOURCES ${core_srcs})
 brisolt_glob(compress_srcs "core/compress/*.cpp")
 brisolt_library(lk_compress SOURCES ${compress_srcs} LINK lk_core)
 
-brisolt_glob(sea_srcs "installer/*.cpp")
+brisolt_glob(sea_srcs "installer/*.cpp" "net/*.cpp")
 brisolt_library(sea_portable SOURCES ${sea_srcs} LINK lk_core)
 
 # --- builder -----------------------------------------------------------------
@@ -65,7 +65,8 @@ set(brisolt_test_env
 foreach(suite IN ITEMS
     "core_tests=tests/core=lk_compress;lk_core"
     "installer_tests=tests/installer=sea_portable;lk_compress;lk_core"
-    "builder_tests=tests/builder=brisolt_builder;sea_portable;lk_compress;lk_core")
+    "builder_tests=tests/builder=brisolt_builder;sea_portable;lk_compress;lk_core"
+    "net_tests=tests/net=sea_portable;lk_core")
   string(REPLACE "=" ";" parts "${suite}")
   list(POP_FRONT parts name folder)
   brisolt_test_executable(${name} ${folder} LINK ${parts} GTest::gtest_main OUT made)

@@ -34,11 +34,12 @@ set_source_files_properties("${BRISOLT_SOURCE_DIR}/core/BlockCodec.cpp"
   PROPERTIES COMPILE_OPTIONS "-O3")
 brisolt_library(lk_core SOURCES ${core_srcs} LINK brisolt_win_system)
 
-brisolt_glob(sea_srcs "installer/*.cpp")
+brisolt_glob(sea_srcs "installer/*.cpp" "net/*.cpp")
 brisolt_library(sea_portable SOURCES ${sea_srcs} LINK lk_core)
 
 # installer/win without the entry point, so the Windows tests can link it.
-brisolt_glob(sea_win_srcs "installer/win/*.cpp")
+brisolt_glob(sea_win_srcs "installer/win/*.cpp" "installer/win/*/*.cpp" "net/win/*.cpp")
+list(FILTER sea_win_srcs EXCLUDE REGEX "/installer/win/runtime/")
 list(FILTER sea_win_srcs EXCLUDE REGEX "/installer/win/Main\\.cpp$")
 brisolt_library(sea_win SOURCES ${sea_win_srcs} LINK sea_portable lk_core brisolt_win_system)
 
