@@ -11,6 +11,7 @@ struct Records {
   lk::String fileList;
   std::set<std::string> folders;  // lower-cased folder paths
   int32_t count = 0;
+  lk::String sections[static_cast<int>(UninstallSection::kCount)];
 };
 
 Records& TheRecords() {
@@ -45,6 +46,11 @@ void ClearUninstallRecords() {
   records.fileList.Clear();
   records.folders.clear();
   records.count = 0;
+  for (lk::String& rows : records.sections) rows.Clear();
+}
+
+lk::String& UninstallSectionRows(UninstallSection section) {
+  return TheRecords().sections[static_cast<int>(section)];
 }
 
 }  // namespace sea

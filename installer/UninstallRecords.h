@@ -32,6 +32,23 @@ int32_t UninstallRecordCount();
 
 /// Empties the file list and the set of recorded folders (the uninstaller
 /// does this before it re-records what it could not remove; tests too).
+/// The section rows below are emptied too.
 void ClearUninstallRecords();
+
+/// The undo lists kept as text rows, one CR LF-terminated row each, that go
+/// into their own sections of the uninstall data file. Installation steps
+/// append rows as they act; the uninstaller parses the file back into them.
+enum class UninstallSection : int {
+  kAssociations = 0,  ///< association backups
+  kFirewall,          ///< firewall exceptions added
+  kInf,               ///< driver INF files copied
+  kMsi,               ///< MSI packages installed
+  kRegistry,          ///< registry values (control-panel applets)
+  kRegistry2,         ///< registry entries of the product's registry text
+  kCount
+};
+
+/// The rows of one section, to append to or to read.
+lk::String& UninstallSectionRows(UninstallSection section);
 
 }  // namespace sea
