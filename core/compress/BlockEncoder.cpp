@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/BlockCodec.h"
+#include "core/compress/LzrEncoder.h"
 #include "core/compress/Parsers.h"
 
 namespace lk::compress {
@@ -37,6 +38,28 @@ bool CompressBlock(const void* data, int32_t length, int level, std::vector<uint
                    bool verify) {
   if (length < 0 || length > kMaxBlockLength || (length > 0 && data == nullptr)) return false;
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  if (level == kLevelMax && length > 0) {
+    // The range-coded kind is a fifth to a third smaller on executables
+    // and texts. Where it gains next to nothing (data that is compressed
+    // already) the bit-stream kind decodes several times faster for the
+    // same size, so both are tried there and the smaller is kept.
+    std::vector<uint8_t> ranged;
+    CompressLzrBlock(bytes, length, LzrParams{}, ranged);
+    if (ranged.size() < static_cast<size_t>(length) - static_cast<size_t>(length) / 32) {
+      if (verify && !Verify(ranged, bytes, length)) return false;
+      out.swap(ranged);
+      return true;
+    }
+    std::vector<uint8_t> plain;
+    if (!CompressBlock(data, length, kLevelDefault, plain, verify)) return false;
+    if (plain.size() <= ranged.size()) {
+      out.swap(plain);
+      return true;
+    }
+    if (verify && !Verify(ranged, bytes, length)) return false;
+    out.swap(ranged);
+    return true;
+  }
   std::vector<uint8_t> block;
   // Plain literals cost a little over one byte per byte; reserve that.
   block.reserve(static_cast<size_t>(length) + static_cast<size_t>(length) / 64 + 64);
