@@ -8,6 +8,7 @@
 #   RUNS=n          decodes per measurement (default 20)
 #   LIMIT=bytes     sample size (default 8388608)
 #   DLLDIR=path     where the sample DLLs come from
+#   LEVEL=n         1 bit-stream kind (default), 2 range-coded kind
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,7 +20,7 @@ limit=${LIMIT:-8388608}
 dlldir=${DLLDIR:-/usr/lib/i386-linux-gnu/wine/i386-windows}
 
 # The decoder with what it links from the core library.
-codec_deps=("$root"/core/String.cpp "$root"/core/Fatal.cpp "$root"/core/Memory.cpp)
+codec_deps=("$root"/core/LzrBlock.cpp "$root"/core/String.cpp "$root"/core/Fatal.cpp "$root"/core/Memory.cpp)
 
 # --- the sample ------------------------------------------------------------
 g++ -std=c++20 -O2 -DNDEBUG -pthread -I"$root" "$here/makeblock.cpp" \
@@ -33,13 +34,14 @@ g++ -std=c++20 -O2 -DNDEBUG -I"$root" "$here/decodebench.cpp" \
 echo "native x86-64: $("$work/decodebench" "$work/sample.blk" "$runs")"
 
 # --- 32-bit Windows decoder under Wine -------------------------------------
-# The engine's flags: the core at -Os, the decoder at -O2 (cmake/Windows.cmake).
+# The engine's flags: the core at -Os, the decoders for speed (cmake/Windows.cmake).
 cross=i686-w64-mingw32-g++
 flags=(-std=c++20 -DNDEBUG -DBRISOLT_WINDOWS=1 -I"$root" -fno-exceptions -fno-rtti)
 objs=()
 for src in "$here/decodebench.cpp" "$root/core/BlockCodec.cpp" "${codec_deps[@]}"; do
   opt=-Os
-  [[ "$src" == */core/BlockCodec.cpp ]] && opt=-O2
+  [[ "$src" == */core/BlockCodec.cpp ]] && opt=-O3
+  [[ "$src" == */core/LzrBlock.cpp ]] && opt=${LZR_OPT:--O2}
   obj="$work/$(basename "$src" .cpp).obj"
   "$cross" "${flags[@]}" "$opt" -c "$src" -o "$obj"
   objs+=("$obj")
