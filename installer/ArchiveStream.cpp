@@ -22,6 +22,8 @@ void ArchiveStream::Begin(const uint8_t* archive, int32_t amount, bool compresse
   compressed_ = compressed;
   verifyBlocks_ = verifyBlocks;
   prefetch_.Reset();
+  // The first blocks start decoding at once, the first one among them.
+  if (compressed_) prefetch_.Fill(cursor_, unread_, verifyBlocks_);
   chunks_.clear();
   offset_ = 0;
   queued_ = 0;

@@ -61,7 +61,10 @@ void BlockPrefetch::Fill(const uint8_t* next, int32_t unread, bool verify) {
     ahead_ = next;
     aheadUnread_ = unread;
   }
-  while (count_ < kDepth && aheadUnread_ >= 8) {
+  // As many blocks wait as there are workers: each decoded block costs its
+  // whole size in memory until it is consumed.
+  const int depth = pool->Workers() < kDepth ? pool->Workers() : kDepth;
+  while (count_ < depth && aheadUnread_ >= 8) {
     const int32_t stored = LoadI32(ahead_);
     if (stored <= 0 || stored > aheadUnread_ - 8) return;
     Job& job = jobs_[(first_ + count_) % kDepth];

@@ -6,7 +6,9 @@
 //
 // The blocks lie in memory where the loader mapped the payload; a worker
 // reads its block there and fills its own output, so workers share nothing
-// but the queue. At most kDepth decoded blocks wait at a time.
+// but the queue. As many decoded blocks wait at a time as there are workers
+// (at most kDepth), so with the block being consumed the decoded bytes held
+// stay within (workers + 1) blocks.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +19,7 @@ namespace sea {
 
 class BlockPrefetch {
  public:
-  static constexpr int kDepth = 5;
+  static constexpr int kDepth = 4;
 
   BlockPrefetch() = default;
   BlockPrefetch(const BlockPrefetch&) = delete;
