@@ -12,7 +12,7 @@
 namespace lk::compress {
 
 struct LzrParams {
-  int depth = 48;            ///< chain links followed per position
+  int depth = 32;            ///< tree nodes visited per position
   uint32_t niceLength = 96;  ///< a match this long is taken at once
   uint32_t window = 4096;    ///< positions per optimal-parsing window
 };

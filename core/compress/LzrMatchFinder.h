@@ -1,7 +1,9 @@
-// Match finder of the range-coded block kind (compressor side): hash chains
-// over the whole block for matches of four bytes and more, and the most
-// recent position of each 2- and 3-byte value for the short ones. Matches
-// may overlap the bytes they produce.
+// Match finder of the range-coded block kind (compressor side): for matches
+// of four bytes and more, a binary tree per 4-byte hash over the whole
+// block, ordered by the bytes that follow each position, so that a search
+// walks towards the longest matches instead of along every recent position;
+// for the short ones, the most recent position of each 2- and 3-byte value.
+// Matches may overlap the bytes they produce.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +36,13 @@ class LzrMatchFinder {
   int depth_;
   uint32_t nice_;
   int shift_;
-  std::vector<int32_t> head2_, head3_, head4_, chain_;
+  // Inserts pos into its tree; with out, records the matches met on the way
+  // (longer than best) and returns their count.
+  int Insert(uint32_t pos, uint32_t limit, uint32_t best, LzrMatch* out);
+
+  std::vector<int32_t> head2_, head3_, head4_;
+  // Two children per position: the smaller and the larger continuation.
+  std::vector<int32_t> tree_;
 };
 
 /// Number of equal bytes at a and b, at most limit (b may overlap a's end).
