@@ -16,7 +16,7 @@
 # Environment: BRISOLT_BIN_DIR=dir with brisolt-build and brisolt-engine.exe
 # (default: a Release build made in the work folder), BENCH_BLOCK=block size
 # of both Brisolt installers (default: the builder's, 8388608 bytes at the
-# fast level and 33554432 at the maximal one).
+# fast level and 67108864 at the maximal one).
 set -euo pipefail
 
 BENCH_HERE=$(cd "$(dirname "$0")" && pwd)
@@ -79,7 +79,7 @@ BENCH_UIDRIVER=$bin_dir/win/uidriver.exe
 BENCH_BLOCK=${BENCH_BLOCK:-}
 # The block sizes the builder picks when none is named (builder/Project.h).
 block_default=${BENCH_BLOCK:-8388608}
-block_max=${BENCH_BLOCK:-33554432}
+block_max=${BENCH_BLOCK:-67108864}
 
 # --- corpus -------------------------------------------------------------------
 if [[ $quick = 1 ]]; then corpus_name=quick; else corpus_name=full; fi
@@ -255,7 +255,10 @@ zlib_stub_size=$(stat -c %s /usr/share/nsis/Stubs/zlib-x86-unicode 2>/dev/null |
 engine_size=$(stat -c %s "$BENCH_ENGINE")
 engine_limit=307200
 
-memory_limit_kib=$(( (size[brisolt-max] + 2 * block_max) / 1024 + 32 * 1024 ))
+# The engine decodes ahead on one worker per processor (at most four, none on
+# one processor): the block being written and one per worker may be held.
+cpus=$(nproc); decoders=$(( cpus < 2 ? 0 : (cpus < 4 ? cpus : 4) ))
+memory_limit_kib=$(( (size[brisolt-max] + (decoders + 1) * block_max) / 1024 + 32 * 1024 ))
 peak_max=${m_peak[brisolt-max]}
 
 row() { echo "| $1 | $2 | $3 | $4 | $5 | $6 |"; }
@@ -311,7 +314,7 @@ table() {
       "$(speedup "$peer" brisolt-max m_uninstall)" "-" "-"
   done
   local mem_ratio; mem_ratio=$(ratio "$peak_max" "$memory_limit_kib")
-  row "4. peak memory of the install, max vs payload + 2 × block + 32 MiB" \
+  row "4. peak memory of the install, max vs payload + $((decoders + 1)) × block + 32 MiB" \
     "$(mib "$peak_max")" "$(mib "$memory_limit_kib")" "$mem_ratio" "< 1.00" "$(verdict "$mem_ratio" "<" 1)"
   for peer in nsis-lzma nsis-zlib; do
     for b in brisolt-max brisolt-default; do
