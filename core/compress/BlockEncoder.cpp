@@ -111,6 +111,15 @@ bool CompressBlockSpans(const std::vector<BlockSpan>& spans, const EncoderOption
   size_t threads = options.threads > 0 ? static_cast<size_t>(options.threads)
                                        : std::thread::hardware_concurrency();
   if (threads < 1) threads = 1;
+  if (options.level == kLevelMax && options.threads <= 0) {
+    // The range coder's match finder keeps two links per input byte: about
+    // ten bytes of memory per byte of a block in all. Blocks in flight are
+    // held to about 3 GiB whatever the number of processors.
+    size_t largest = 1;
+    for (const BlockSpan& span : spans) largest = std::max(largest, static_cast<size_t>(span.length));
+    const size_t byMemory = std::max<size_t>(1, (size_t{3} << 30) / (largest * 10));
+    threads = std::min(threads, byMemory);
+  }
   if (threads > count) threads = count;
   std::vector<std::thread> pool;
   for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
