@@ -59,5 +59,5 @@ echo "i686 under Wine: $(wine "$work/decodebench.exe" "$sample" "$runs" | tr -d 
 # The engine decodes ahead on up to four workers: the same block on 2 and 4
 # threads at once.
 for t in 2 4; do
-  echo "i686 under Wine, $t threads: $(wine "$work/decodebench.exe" "$sample" "$runs" "$t" | tr -d '\r')"
+  echo "i686 under Wine, $(wine "$work/decodebench.exe" "$sample" "$runs" "$t" | tr -d '\r')"
 done
