@@ -125,6 +125,20 @@ TEST_F(BuiltProject, NonAsciiTextsTravelAsMarkedUtf8) {
   EXPECT_STREQ("English", inspection.Config.LanguageNames[0].c_str());
   // The licence is file content, not a text field: its bytes are kept.
   EXPECT_STREQ("Licence text\n", inspection.Config.LicenceTexts[0].c_str());
+
+  // The report shows the names themselves, and the columns after a name
+  // outside ASCII start where they start after an ASCII one.
+  const std::string report = InspectionReport(inspection);
+  EXPECT_EQ(std::string::npos, report.find('|')) << report;
+  EXPECT_NE(std::string::npos, report.find("Product: Caf\xC3\xA9 2.5\n")) << report;
+  auto typeColumn = [&](const std::string& name) {
+    const size_t line = report.find("  " + name);
+    EXPECT_NE(std::string::npos, line) << name << "\n" << report;
+    size_t characters = 0;
+    for (size_t i = line; i < report.find(" type ", line); ++i) characters += (report[i] & 0xC0) != 0x80;
+    return characters;
+  };
+  EXPECT_EQ(typeColumn("main.txt"), typeColumn("d\xC3\xA9j\xC3\xA0.bin"));
 }
 
 TEST_F(BuiltProject, DamageIsFoundWithTheEngineCode) {
