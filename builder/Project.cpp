@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "builder/EntryChecks.h"
 #include "builder/Messages.h"
 #include "builder/ProjectFiles.h"
 #include "builder/TomlReader.h"
@@ -384,6 +385,7 @@ Project ReadProjectText(const std::string& path, const std::string& text, Diagno
   ReadBuild(build, project);
 
   ReadFileEntries(top, project);
+  CheckEntryNames(project, diagnostics);
   top.ReportUnknown("table");
 
   if ((project.ProductFlags & sea::FlagMask(sea::kAddOnProduct)) == 0 &&

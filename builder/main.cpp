@@ -11,6 +11,7 @@
 
 #include "builder/Diagnostics.h"
 #include "builder/Inspect.h"
+#include "builder/OutputChecks.h"
 #include "builder/PayloadWriter.h"
 #include "builder/Project.h"
 #include "installer/OptionBits.h"
@@ -144,6 +145,8 @@ int RunBuild(int argc, char** argv) {
 
   std::vector<uint8_t> engineBytes;
   if (!diagnostics.HasErrors() && !ReadFile(engine, engineBytes)) diagnostics.Error(engine, 0, "cannot read the engine executable");
+  if (!diagnostics.HasErrors()) builder::CheckEngineImage(engine, engineBytes, diagnostics);
+  if (!diagnostics.HasErrors()) builder::CheckOutputPath(output, project, engine, diagnostics);
   builder::BuiltInstaller built;
   if (!diagnostics.HasErrors()) BuildInstaller(project, engineBytes, ModificationTime(engine), built, diagnostics);
   diagnostics.Print();
