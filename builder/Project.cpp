@@ -10,6 +10,7 @@
 #include "builder/Messages.h"
 #include "builder/ProjectFiles.h"
 #include "builder/TomlReader.h"
+#include "builder/UnbuiltFeatures.h"
 #include "installer/OptionBits.h"
 
 namespace builder {
@@ -386,6 +387,7 @@ Project ReadProjectText(const std::string& path, const std::string& text, Diagno
 
   ReadFileEntries(top, project);
   CheckEntryNames(project, diagnostics);
+  WarnUnbuiltFeatures(top, options, project, diagnostics);
   top.ReportUnknown("table");
 
   if ((project.ProductFlags & sea::FlagMask(sea::kAddOnProduct)) == 0 &&
