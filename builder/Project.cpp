@@ -387,13 +387,13 @@ Project ReadProjectText(const std::string& path, const std::string& text, Diagno
 
   ReadFileEntries(top, project);
   CheckEntryNames(project, diagnostics);
-  WarnUnbuiltFeatures(top, options, project, diagnostics);
   top.ReportUnknown("table");
 
   if ((project.ProductFlags & sea::FlagMask(sea::kAddOnProduct)) == 0 &&
       (!project.MasterKey.empty() || !project.MasterName.empty())) {
     product.Error("master_key", "'master_key' and 'master_name' need the option 'add_on_product'");
   }
+  WarnUnbuiltFeatures(top, options, project, diagnostics);
   return project;
 }
 
