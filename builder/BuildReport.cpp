@@ -56,11 +56,12 @@ void ProgressLine::Finish() {
 }
 
 std::string SummaryLine(const std::string& output, const BuiltInstaller& built, double seconds) {
-  char text[256];
-  const double ratio = built.InputBytes == 0 ? 0.0 : 100.0 * static_cast<double>(built.FileSize) / static_cast<double>(built.InputBytes);
-  std::snprintf(text, sizeof text, "%s: %d entries, %s in, %s installer (%.1f %% of the input%s), %.1f s", output.c_str(),
-                built.EntryCount, SizeText(built.InputBytes).c_str(), SizeText(built.FileSize).c_str(), ratio,
-                built.External ? ", archive behind the section" : "", seconds);
+  char text[320];
+  const double ratio =
+      built.InputBytes == 0 ? 100.0 : 100.0 * static_cast<double>(built.ArchiveSize) / static_cast<double>(built.InputBytes);
+  std::snprintf(text, sizeof text, "%s: %d entries, %s in, archive %s (%.1f %%%s), installer %s, %.1f s", output.c_str(),
+                built.EntryCount, SizeText(built.InputBytes).c_str(), SizeText(static_cast<uint64_t>(built.ArchiveSize)).c_str(),
+                ratio, built.External ? ", behind the section" : "", SizeText(built.FileSize).c_str(), seconds);
   return text;
 }
 

@@ -38,7 +38,8 @@ class ProgressLine {
   std::chrono::steady_clock::time_point last_{};
 };
 
-/// "setup.exe: 12 entries, 301.2 MB in, 98.7 MB installer (32.8 %), 4.1 s".
+/// "setup.exe: 12 entries, 301.2 MB in, archive 98.5 MB (32.7 %), installer
+/// 98.7 MB, 4.1 s": the archive's share is of the input.
 std::string SummaryLine(const std::string& output, const BuiltInstaller& built, double seconds);
 
 /// "brisolt-build 27.0.5 (release build)": the engine version the builder

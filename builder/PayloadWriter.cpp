@@ -347,7 +347,10 @@ bool BuildInstallerTo(const Project& project, const std::vector<uint8_t>& engine
     heads.push_back(std::move(head));
   }
   if (diagnostics.HasErrors()) return false;
-  if (streamLength > kMaxArchiveBytes) {
+  // Stored blocks are as large as their input: such an archive is refused
+  // before anything is read. A compressed one is measured at the end.
+  const bool compress = sea::HasFlag(project.ProductFlags, sea::kCompress);
+  if (!compress && streamLength > kMaxArchiveBytes) {
     diagnostics.Error(file, 0, "the entries add up to " + std::to_string(streamLength) + " bytes; an archive holds at most " +
                                    std::to_string(kMaxArchiveBytes) + " bytes (see \"Size limits\" in docs/builder.md)");
     return false;
@@ -407,7 +410,7 @@ bool BuildInstallerTo(const Project& project, const std::vector<uint8_t>& engine
     return false;
   }
   const uint64_t archiveStart = uint64_t{placed.RawOffset} + static_cast<uint64_t>(archiveOffset);
-  BlockPipeline pipeline(sink, archiveStart, sea::HasFlag(project.ProductFlags, sea::kCompress), level, 0);
+  BlockPipeline pipeline(sink, archiveStart, compress, level, 0);
   BlockFiller filler(pipeline, ArchiveBlockSize(project));
   std::vector<uint8_t> piece(1 << 20);
   uint64_t readBytes = 0;
