@@ -51,7 +51,7 @@ for mb in "$@"; do
     peak=$(awk -F: '/Maximum resident set size/ {gsub(/ /, "", $2); print $2}' "$work/time.txt")
     wall=$(awk '/Elapsed \(wall clock\)/ {print $NF}' "$work/time.txt")
     entries=$(find "$product" -type f ! -name .complete | wc -l)
-    input=$(find "$product" -type f ! -name .complete -printf '%s\n' | awk '{s += $1} END {print s}')
+    input=$(find "$product" -type f ! -name .complete -printf '%s\n' | awk '{s += $1} END {printf "%.0f", s}')
     printf '| %s MB | %s | %d | %d | %d | %d MB | %s |\n' "$mb" "$level" "$entries" "$input" "$(stat -c %s "$out")" \
       $((peak / 1024)) "$wall"
     rm -f "$out"
