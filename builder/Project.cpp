@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "builder/EntryChecks.h"
+#include "builder/ExcludedSystems.h"
 #include "builder/Messages.h"
 #include "builder/ProjectFiles.h"
 #include "builder/TomlReader.h"
@@ -78,7 +79,7 @@ void ReadProduct(TomlReader& product, Project& project) {
   project.MasterKey = product.String("master_key");
   project.MasterName = product.String("master_name");
   project.Bitness = static_cast<uint8_t>(product.Choice("bitness", 0, {"any", "64", "32"}));
-  project.ExcludedSystems = static_cast<uint32_t>(product.Int("excluded_systems", 0, 0, 0xFFFFFFFFll));
+  project.ExcludedSystems = ReadExcludedSystems(product);
   project.ExternalArchive = product.Bool("external_archive", false);
   project.AdminRequirement = static_cast<uint8_t>(product.Choice("admin", 0, {"none", "required", "recommended"}));
   project.Automatic = static_cast<uint8_t>(product.Choice("automatic", 0, {"command_line", "on", "off"}));
