@@ -105,4 +105,8 @@ assert_eq "" "$(failure_lines "$log")" "no failure summary (absolute folder)"
 assert_eq "${bom}Earlier block: café" "$(head -n1 <<<"$log")" "the earlier ANSI block is converted to UTF-8"
 assert_log_has "$log" "Ωmega.txt >>> C:\\Société\\Ωdocs\\Ωmega.txt" "this run's block is UTF-8 too"
 assert_eq 1 "$(grep -c "$bom" <<<"$log")" "one mark in the file"
+assert_log_has "$log" 'File "c:\société\été.txt" was removed from the list of pending deletions.' \
+  "the clean-up logs the name itself"
+assert_log_has "$log" 'File "c:\société\ωdocs\ωmega.txt" was removed from the list of pending deletions.' \
+  "letters outside ASCII are lower-cased in the clean-up's key"
 e2e_finish
