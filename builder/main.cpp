@@ -45,6 +45,8 @@ constexpr char kBuildUsage[] =
     "                         project's [build] block_size, else 8388608 at the\n"
     "                         fast level and 33554432 at the maximal one)\n"
     "  --level <fast|max>     compression level (default fast)\n"
+    "  --threads <n>          compression threads, 1 to 256 (default: one per\n"
+    "                         core); memory grows with threads times block size\n"
     "  -q, --quiet            no progress and no summary line (errors and warnings\n"
     "                         are still printed)\n"
     "\n"
@@ -97,6 +99,7 @@ int RunBuild(int argc, char** argv) {
   std::string projectPath, output, engine = DefaultEngine(), level;
   long long blockSize = 0;
   bool quiet = false;
+  long long threads = 0;
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&](const char* name) -> const char* {
@@ -108,6 +111,14 @@ int RunBuild(int argc, char** argv) {
     };
     if (arg == "-o" || arg == "--output") {
       output = value("--output");
+    } else if (arg == "--threads") {
+      char* end = nullptr;
+      const char* text = value("--threads");
+      threads = std::strtoll(text, &end, 10);
+      if (*end != '\0' || threads < 1 || threads > 256) {
+        std::fprintf(stderr, "brisolt-build: error: --threads must be 1 to 256, not '%s'\n", text);
+        return 1;
+      }
     } else if (arg == "-q" || arg == "--quiet") {
       quiet = true;
     } else if (arg == "--engine") {
@@ -144,6 +155,7 @@ int RunBuild(int argc, char** argv) {
   builder::Project project = builder::ReadProject(projectPath, diagnostics);
   if (blockSize > 0) project.BlockSize = static_cast<int32_t>(blockSize);
   if (!level.empty()) project.MaxLevel = level == "max";
+  project.Threads = static_cast<int>(threads);
   if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
     char* end = nullptr;
     long long seconds = std::strtoll(epoch, &end, 10);
