@@ -10,6 +10,9 @@
 . "$BRISOLT_LIB"
 . "$BRISOLT_SOURCE_DIR/tests/e2e/lib/install.bash"
 require_installer
+# Wine takes the Unix file names' encoding and the ANSI code page from the
+# locale: UTF-8 names and code page 1252, whatever the machine's locale is.
+export LC_ALL=C.UTF-8
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
