@@ -94,6 +94,20 @@ bool CompressBlock(const void* data, int32_t length, int level, std::vector<uint
   return true;
 }
 
+int EncoderThreads(int level, int32_t blockSize, int requested) {
+  if (requested > 0) return requested;
+  int threads = static_cast<int>(std::thread::hardware_concurrency());
+  if (threads < 1) threads = 1;
+  if (level == kLevelMax && blockSize > 0) {
+    // Two tree links per input byte, the block itself and its output: about
+    // ten bytes per byte. Blocks in flight are held to about 3 GiB whatever
+    // the number of processors.
+    const int64_t byMemory = (int64_t{3} << 30) / (int64_t{blockSize} * 10);
+    if (byMemory < threads) threads = byMemory < 1 ? 1 : static_cast<int>(byMemory);
+  }
+  return threads;
+}
+
 bool CompressBlockSpans(const std::vector<BlockSpan>& spans, const EncoderOptions& options,
                         std::vector<std::vector<uint8_t>>& blocks) {
   const size_t count = spans.size();
@@ -111,15 +125,9 @@ bool CompressBlockSpans(const std::vector<BlockSpan>& spans, const EncoderOption
   size_t threads = options.threads > 0 ? static_cast<size_t>(options.threads)
                                        : std::thread::hardware_concurrency();
   if (threads < 1) threads = 1;
-  if (options.level == kLevelMax && options.threads <= 0) {
-    // The range coder's match finder keeps two links per input byte: about
-    // ten bytes of memory per byte of a block in all. Blocks in flight are
-    // held to about 3 GiB whatever the number of processors.
-    size_t largest = 1;
-    for (const BlockSpan& span : spans) largest = std::max(largest, static_cast<size_t>(span.length));
-    const size_t byMemory = std::max<size_t>(1, (size_t{3} << 30) / (largest * 10));
-    threads = std::min(threads, byMemory);
-  }
+  int32_t largest = 1;
+  for (const BlockSpan& span : spans) largest = std::max(largest, span.length);
+  threads = std::min(threads, static_cast<size_t>(EncoderThreads(options.level, largest, options.threads)));
   if (threads > count) threads = count;
   std::vector<std::thread> pool;
   for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);

@@ -32,6 +32,12 @@ struct EncoderOptions {
   bool verify = true;
 };
 
+/// Worker threads for blocks of blockSize bytes at a level: `requested` when
+/// it is positive, else the hardware's count, held at the maximal level to
+/// about 3 GiB of compressor memory (its match finder keeps about ten bytes
+/// per byte of a block).
+int EncoderThreads(int level, int32_t blockSize, int requested);
+
 /// Compresses length bytes (0 ... kMaxBlockLength) into one block, replacing
 /// out. False when the length is out of range, or when verification finds a
 /// block that does not decode to the input (an internal fault).
