@@ -44,6 +44,10 @@ class WorkerPool {
   void Stop();
 
  private:
+  // The road without workers (core/Threads.cpp): jobs kept and run at Wait.
+  int PostInline(const ThreadJob& job);
+  void WaitInline(int ticket);
+
   struct Impl;
   Impl* impl_ = nullptr;
   int workers_ = 0;
