@@ -21,7 +21,12 @@
 #define NOMINMAX
 #endif
 
+// Sockets and the internet functions serve the networking layer (net/win);
+// winsock2.h goes first, as it must precede windows.h.
+#include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
+#include <wininet.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <objbase.h>
