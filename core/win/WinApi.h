@@ -21,8 +21,9 @@
 #define NOMINMAX
 #endif
 
-// Sockets and the internet functions serve the networking layer (net/win);
-// winsock2.h goes first, as it must precede windows.h.
+// Sockets and the internet functions serve the networking layer (net/win),
+// netfw.h the firewall's interfaces; winsock2.h goes first, as it must
+// precede windows.h.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
@@ -31,6 +32,7 @@
 #include <shlobj.h>
 #include <objbase.h>
 #include <commctrl.h>
+#include <netfw.h>
 
 #include <utility>
 
