@@ -33,6 +33,9 @@
 #include <objbase.h>
 #include <commctrl.h>
 #include <netfw.h>
+// The crash report's module list and call stack.
+#include <tlhelp32.h>
+#include <dbghelp.h>
 
 #include <utility>
 

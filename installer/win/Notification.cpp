@@ -5,6 +5,7 @@
 #include "installer/NotificationRules.h"
 #include "installer/win/ExitInstaller.h"
 #include "installer/win/NotificationFirewall.h"
+#include "installer/win/crash/CrashFilter.h"
 #include "net/HttpRequest.h"
 #include "net/Url.h"
 #include "net/win/HttpClient.h"
@@ -40,6 +41,7 @@ NotificationState& State() {
 }
 
 DWORD WINAPI RequestThread(void* parameter) {
+  MarkWorkerThread();
   const lk::String& address = *static_cast<const lk::String*>(parameter);
   if (g_transports.System(address, kNotificationTimeLimitMs)) return 0;
   if (net::LooksLikeHttp(address)) g_transports.Own(address, kNotificationTimeLimitMs);
