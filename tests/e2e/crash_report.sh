@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The crash reporter, on the crash probe (a test build of the engine that
+# The crash reporter, on the engine probe (a test build of the engine that
 # crashes on request; the shipped engine cannot): an access violation on
 # write and on read, a stack overflow and a library fault each put the
 # report into Install.LOG and show the "Illegal Operation" dialog. "Copy
@@ -10,9 +10,9 @@
 . "$BRISOLT_LIB"
 . "$BRISOLT_SOURCE_DIR/tests/e2e/lib/install.bash"
 
-probe=$BRISOLT_WIN_BIN_DIR/crash-probe.exe
+probe=$BRISOLT_WIN_BIN_DIR/engine-probe.exe
 [ -x "$builder" ] || e2e_skip "brisolt-build is not built"
-[ -f "$probe" ] || e2e_skip "the crash probe is not built"
+[ -f "$probe" ] || e2e_skip "the engine probe is not built"
 
 work=$(mktemp -d)
 RECORDER_PID=""
@@ -61,7 +61,7 @@ assert_success "build the probe without a destination" "$builder" build "$work/p
 
 dialog=(--class "#32770" --caption "Illegal Operation")
 start_probe() {  # SETUP KIND
-  export BRISOLT_CRASH=$2
+  export BRISOLT_PROBE=$2
   BRISOLT_ENGINE=$1 start_engine_raw "/a"
 }
 requests() { ls "$work/requests" | grep -c '^request-' || true; }
