@@ -33,9 +33,13 @@
 #include <objbase.h>
 #include <commctrl.h>
 #include <netfw.h>
-// The crash report's module list and call stack.
+// The crash report's module list.
 #include <tlhelp32.h>
+// The debugging interfaces clash with imagehlp.h, so only a file that walks
+// stacks asks for them (it defines LK_WIN_DEBUG_HELP before any include).
+#ifdef LK_WIN_DEBUG_HELP
 #include <dbghelp.h>
+#endif
 
 #include <utility>
 

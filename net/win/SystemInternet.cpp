@@ -6,9 +6,10 @@
 namespace net::win {
 namespace {
 
-// Never show a dialog, never use or fill the cache, no cookies either way.
+// Never show a dialog; never use or fill the cache (proxies are asked not
+// to answer from theirs either).
 constexpr DWORD kRequestFlags = INTERNET_FLAG_NO_UI | INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE |
-                                INTERNET_FLAG_PRAGMA_NOCACHE | INTERNET_FLAG_NO_COOKIES;
+                                INTERNET_FLAG_PRAGMA_NOCACHE;
 
 class InternetHandle {
  public:

@@ -96,11 +96,19 @@ tail_expected=$(printf '%s' "$report" | tr -d '\r' | tail -n 3)
 tail_actual=$(printf '%s\n' "$log" | grep -v '^$' | tail -n 3)
 assert_eq "$tail_expected" "$tail_actual" "Install.LOG ends with the report"
 
-wine "$BRISOLT_WIN_BIN_DIR/clipboard.exe" clear >/dev/null 2>&1
-uidriver wait "${dialog[@]}" --click 2704 >/dev/null
-sleep 1
-wine "$BRISOLT_WIN_BIN_DIR/clipboard.exe" get >"$work/clip.txt"
-assert_success "Copy Report puts the report on the clipboard" cmp "$work/report.txt" "$work/clip.txt"
+# The clipboard belongs to the X display that every prefix of a test run
+# shares: one prefix checks it, so two runs cannot mix their copies.
+if [ "$BRISOLT_PREFIX_KIND" = win64 ]; then
+  wine "$BRISOLT_WIN_BIN_DIR/clipboard.exe" clear >/dev/null 2>&1
+  uidriver wait "${dialog[@]}" --click 2704 >/dev/null
+  for _ in $(seq 1 20); do
+    wine "$BRISOLT_WIN_BIN_DIR/clipboard.exe" get >"$work/clip.txt" 2>/dev/null && [ -s "$work/clip.txt" ] && break
+    sleep 0.5
+  done
+  assert_success "Copy Report puts the report on the clipboard" cmp "$work/report.txt" "$work/clip.txt"
+else
+  uidriver wait "${dialog[@]}" --click 2704 >/dev/null
+fi
 assert_success "the dialog stays open after Copy Report" uidriver wait "${dialog[@]}" --timeout 5 --caption-text
 assert_eq 0 "$(requests)" "nothing is sent before Inform Us"
 

@@ -1,3 +1,5 @@
+// Walks stacks: asks WinApi.h for the debugging interfaces.
+#define LK_WIN_DEBUG_HELP 1
 #include "installer/win/crash/CallStack.h"
 
 namespace sea::win {
