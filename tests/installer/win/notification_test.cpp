@@ -5,6 +5,7 @@
 #include <string>
 
 #include "installer/win/ExitInstaller.h"
+#include "installer/win/NotificationFirewall.h"
 #include "tests/net/win/LoopbackServer.h"
 
 namespace {
@@ -76,6 +77,20 @@ TEST_F(Notification, NothingForAnEmptyAddressAndNoSecondClientForOtherSchemes) {
   sea::win::StartNotification("http://127.0.0.1:1/y", "1.0");
   sea::win::JoinNotification();
   EXPECT_EQ(g_ownCalls, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Wine's firewall accepts the calls without keeping a list, so this shows
+// that the interfaces are reached and answer, not that Windows lets the
+// program through.
+TEST_F(Notification, FirewallEntryIsAddedAndRemoved) {
+  char path[MAX_PATH] = {};
+  ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+  EXPECT_TRUE(sea::win::AddAuthorizedApplication(path, sea::win::kNotificationFirewallName));
+  EXPECT_TRUE(sea::win::RemoveAuthorizedApplication(path));
 }
 
 }  // namespace
