@@ -83,9 +83,8 @@ TEST_F(Notification, NothingForAnEmptyAddressAndNoSecondClientForOtherSchemes) {
 
 namespace {
 
-// Wine's firewall accepts the calls without keeping a list, so this shows
-// that the interfaces are reached and answer, not that Windows lets the
-// program through.
+// Wine has no firewall that could let the program through: this shows that
+// the firewall's interfaces are reached and accept both calls.
 TEST_F(Notification, FirewallEntryIsAddedAndRemoved) {
   char path[MAX_PATH] = {};
   ::GetModuleFileNameA(nullptr, path, MAX_PATH);
