@@ -6,7 +6,8 @@
 # Report" puts the report on the clipboard and keeps the dialog open;
 # "Inform Us" posts the form byte for byte to a loopback server; "Exit"
 # sends nothing. A breakpoint is not reported. Without a destination the
-# dialog offers no "Inform Us".
+# dialog offers no "Inform Us". An https destination gets a TLS connection
+# (the system's internet functions), never readable text.
 . "$BRISOLT_LIB"
 . "$BRISOLT_SOURCE_DIR/tests/e2e/lib/install.bash"
 
@@ -16,8 +17,10 @@ probe=$BRISOLT_WIN_BIN_DIR/engine-probe.exe
 
 work=$(mktemp -d)
 RECORDER_PID=""
+tls_pid=""
 cleanup() {
   [ -n "$RECORDER_PID" ] && kill "$RECORDER_PID" 2>/dev/null
+  [ -n "$tls_pid" ] && kill "$tls_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -184,5 +187,39 @@ assert_success "the hidden Inform Us does nothing" uidriver wait "${dialog[@]}" 
 uidriver wait "${dialog[@]}" --press 2701 --wait-gone >/dev/null
 wait_exit "$BG_PID" 30
 assert_eq 1 "$(requests)" "a product without a destination sends nothing"
+
+# --- an https destination: the report leaves encrypted ------------------------------
+# A bare listener takes the first bytes of the connection and closes it: an
+# encrypted request opens with a TLS handshake record (0x16 0x03), a plain
+# one would open with "POST".
+python3 - "$work/tls" <<'PY' &
+import os, socket, sys
+folder = sys.argv[1]
+os.makedirs(folder, exist_ok=True)
+server = socket.socket()
+server.bind(("127.0.0.1", 0))
+server.listen(1)
+open(os.path.join(folder, "port"), "w").write(str(server.getsockname()[1]))
+conn, _ = server.accept()
+conn.settimeout(10)
+data = conn.recv(5)
+open(os.path.join(folder, "head.part"), "w").write(data.hex())
+os.rename(os.path.join(folder, "head.part"), os.path.join(folder, "head"))
+conn.close()
+PY
+tls_pid=$!
+for _ in $(seq 1 100); do [ -f "$work/tls/port" ] && break; sleep 0.05; done
+write_project "Secure Crash" "[crash_report]
+url = \"https://127.0.0.1:$(cat "$work/tls/port")/formmail.php\"
+sender = \"crash@brisolt.test\""
+assert_success "build the probe with an https destination" "$builder" build "$work/project/Secure Crash.toml" \
+  --engine "$probe" -o "$work/secure.exe"
+start_probe "$work/secure.exe" read
+uidriver wait "${dialog[@]}" --timeout 60 --set-text 2705 "tester@example.com" --press 2700 --wait-gone >/dev/null
+wait_exit "$BG_PID" 60
+for _ in $(seq 1 50); do [ -f "$work/tls/head" ] && break; sleep 0.1; done
+head_bytes=$(cat "$work/tls/head" 2>/dev/null)
+assert_eq "1603" "${head_bytes:0:4}" "the https report opens with a TLS handshake, not with readable text"
+assert_eq 1 "$(requests)" "nothing reached the plain recorder"
 
 e2e_finish
