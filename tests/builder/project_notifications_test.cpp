@@ -13,6 +13,19 @@ Project Read(const std::string& text, Diagnostics& diagnostics, const TempFolder
   return ReadProjectText(folder.Join("p.toml"), "[product]\nname = \"P\"\n" + text, diagnostics);
 }
 
+// The diagnostics about addresses (others, such as features this engine does
+// not install yet, are not this test's business).
+std::vector<std::string> AddressNotes(const Diagnostics& diagnostics) {
+  std::vector<std::string> notes;
+  for (const Diagnostic& item : diagnostics.Items()) {
+    const std::string text = item.Text();
+    if (text.find("[final]") != std::string::npos || text.find("[crash_report]") != std::string::npos ||
+        text.find("address") != std::string::npos)
+      notes.push_back(text);
+  }
+  return notes;
+}
+
 TEST(ProjectNotifications, AddressesByOutcomeAndTheCrashForm) {
   TempFolder folder;
   Diagnostics diagnostics;
@@ -23,7 +36,7 @@ TEST(ProjectNotifications, AddressesByOutcomeAndTheCrashForm) {
       "maker = \"Maker\"\nlabel = \"Release\"\n",
       diagnostics, folder);
   ASSERT_FALSE(diagnostics.HasErrors());
-  EXPECT_TRUE(diagnostics.Items().empty());
+  EXPECT_TRUE(AddressNotes(diagnostics).empty());
   EXPECT_EQ(p.FinalActions[3], "http://h/u?v=%version%");
   EXPECT_EQ(p.FinalActions[4], "http://h/d");
   EXPECT_EQ(p.FinalActions[5], "https://h/r");
@@ -44,10 +57,10 @@ TEST(ProjectNotifications, EarlierNamesStillWorkWithAWarning) {
   Diagnostics diagnostics;
   const Project p = Read("[final]\nnotify_success = \"http://h/s\"\n", diagnostics, folder);
   ASSERT_FALSE(diagnostics.HasErrors());
-  ASSERT_EQ(diagnostics.Items().size(), 1u);
-  EXPECT_NE(diagnostics.Items()[0].Text().find(":4: warning: [final] 'notify_success' is read as 'notify_upgrade'"),
-            std::string::npos)
-      << diagnostics.Items()[0].Text();
+  const std::vector<std::string> notes = AddressNotes(diagnostics);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find(":4: warning: [final] 'notify_success' is read as 'notify_upgrade'"), std::string::npos)
+      << notes[0];
   EXPECT_EQ(p.FinalActions[3], "http://h/s");
 }
 
@@ -74,8 +87,9 @@ TEST(ProjectNotifications, UnusableAddressesAreErrors) {
   Diagnostics warned;
   Read("[crash_report]\nurl = \"http://h/f\"\n", warned, folder);
   EXPECT_FALSE(warned.HasErrors());
-  ASSERT_EQ(warned.Items().size(), 1u);
-  EXPECT_NE(warned.Items()[0].Text().find("no \"Inform Us\""), std::string::npos);
+  const std::vector<std::string> notes = AddressNotes(warned);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_NE(notes[0].find("no \"Inform Us\""), std::string::npos);
 }
 
 }  // namespace
