@@ -98,6 +98,22 @@ if(EXISTS "${BRISOLT_SOURCE_DIR}/installer/win/Main.cpp")
     INCLUDE_DIRECTORIES "${BRISOLT_SOURCE_DIR};${BRISOLT_SOURCE_DIR}/installer/win")
 endif()
 
+# --- the engine probe -----------------------------------------------------------
+# A test build of the engine (tests/probe/) that crashes on request, for the
+# crash reporter's end-to-end test, and that records the progress of an
+# installation, for the sequence test. It links the engine's libraries and
+# resources, so what it shows is the engine's own; the shipped engine has
+# neither mode. Stripped like the engine: the builder takes no image with
+# data (a symbol table) behind its sections.
+brisolt_glob(engine_probe_srcs "tests/probe/*.cpp")
+if(engine_probe_srcs AND TARGET brisolt-engine)
+  add_executable(engine-probe WIN32 ${engine_probe_srcs} ${engine_runtime_srcs} ${engine_rc})
+  target_link_libraries(engine-probe PRIVATE
+    sea_win_engine sea_portable_engine lk_core_engine brisolt_win_system brisolt_engine_options)
+  target_link_options(engine-probe PRIVATE -s)
+  set_target_properties(engine-probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${BRISOLT_BIN_DIR}/win")
+endif()
+
 # --- Windows-side unit tests --------------------------------------------------
 set(have_win_tests FALSE)
 foreach(suite IN LISTS BRISOLT_WIN_TEST_SUITES)
