@@ -104,7 +104,10 @@ void StoreStartupState(HINSTANCE instance, const char* commandLine) {
 void ParseCommandLineIntoConfig() {
   CommandLineOptions options;
   lk::String reason;
-  if (!ParseCommandLine(Engine().RawCommandLine.c_str(), options, reason)) ShowUsage(reason.c_str());
+  // The wide command line: its 8-bit form has been through the code page's
+  // best-fit mapping, which turns characters such as U+FF02 into quotes.
+  const uint16_t* commandLine = reinterpret_cast<const uint16_t*>(::GetCommandLineW());
+  if (!ParseWideCommandLine(commandLine, options, reason)) ShowUsage(reason.c_str());
   CopyIntoConfig(options, GlobalSetupConfig());
 }
 
