@@ -151,6 +151,13 @@ void InstallEntry(const ArchiveEntry& entry, EntryData& data, EngineVariables& v
   } else {
     SetStatus(destination);
   }
+  // A target too long for the system is refused before any call on it;
+  // its data is still passed over and checked.
+  if (lk::PathUnits(destination) > lk::kMaxPathUnits) {
+    AppendFailureF("\r\n%s %s\r\n%s\r\n\r\n", Message(31).c_str(), destination.c_str(),
+                   lk::PathTooLongText(destination).c_str());
+    return;
+  }
   // Counted and registered even when the file itself is left alone.
   NoteLists(entry, destination, records);
   if (entry.OverwriteMode() == 1) return;

@@ -96,6 +96,10 @@ void CheckDestination(SetupConfig& config) {
   // No page to ask again: an empty path is as invalid as any.
   if (fault == DestinationFault::kEmpty || fault == DestinationFault::kInvalid)
     Refuse(Message(kMessageInvalidPath) + "\r\n\r\n" + path);
+  // The folder must leave room for the temporary names written into it.
+  if (lk::PathUnits(path) > lk::kMaxTempFolderUnits)
+    Refuse(Message(kMessageInvalidPath) + "\r\n\r\n" + path + "\r\n\r\n" +
+           lk::PathTooLongText(path, lk::kMaxTempFolderUnits));
   // The drive and network tests come before the drive-root test, so the
   // root of a missing drive is reported as the missing drive.
   const char letter = DriveLetterOf(path);
