@@ -8,11 +8,13 @@
 
 #include "builder/PeWriter.h"
 #include "core/Checksum.h"
+#include "core/Crc32c.h"
 #include "core/compress/BlockEncoder.h"
 #include "installer/ArchiveRecord.h"
 #include "installer/ConfigRows.h"
 #include "installer/OptionBits.h"
 #include "installer/PasswordHash.h"
+#include "installer/PayloadDigest.h"
 #include "installer/PayloadFormat.h"
 
 namespace builder {
@@ -285,6 +287,7 @@ bool BuildInstaller(const Project& project, const std::vector<uint8_t>& engine, 
   std::vector<uint8_t> stream;
   std::vector<int64_t> recordStarts;
   sea::PayloadHeader header;
+  sea::PayloadDigest digest;
   for (const ProjectFile& entryFile : project.Files) {
     std::vector<uint8_t> data;
     if (!ReadSource(entryFile.SourcePath, data)) {
@@ -318,6 +321,7 @@ bool BuildInstaller(const Project& project, const std::vector<uint8_t>& engine, 
     AppendU32(stream, static_cast<uint32_t>(record.Length()));
     Append(stream, record);
     header.EntrySizes.push_back(entry.DataSize);
+    digest.EntryDigests.push_back(lk::Crc32c(data.data(), static_cast<int64_t>(data.size())));
     if (stream.size() > 0x7FFFFFF0u) {
       diagnostics.Error(file, entryFile.Line, "the archive is larger than 2 GB");
       return false;
@@ -375,6 +379,13 @@ bool BuildInstaller(const Project& project, const std::vector<uint8_t>& engine, 
   Append(section, sea::WritePayloadHeader(header));
   section.insert(section.end(), storedConfig.begin(), storedConfig.end());
   if (!project.ExternalArchive) section.insert(section.end(), archive.begin(), archive.end());
+  // The digest record follows an archive inside the section; its header
+  // digest is filled in with the final header below.
+  const bool withDigest = !project.ExternalArchive && header.ArchiveSize > 0;
+  if (withDigest) {
+    digest.ArchiveDigest = lk::Crc32c(archive.data(), static_cast<int64_t>(archive.size()));
+    Append(section, sea::WritePayloadDigest(digest));
+  }
 
   built.Image = engine;
   AppendedSection placed;
@@ -394,6 +405,12 @@ bool BuildInstaller(const Project& project, const std::vector<uint8_t>& engine, 
   header.ImageChecksum = lk::Checksum(built.Image.data() + start, static_cast<int32_t>(placed.RawOffset - start));
   lk::String finalHeader = sea::WritePayloadHeader(header);
   std::copy(finalHeader.Bytes(), finalHeader.Bytes() + finalHeader.Length(), built.Image.begin() + placed.RawOffset);
+  if (withDigest) {
+    digest.HeaderDigest = lk::Crc32c(built.Image.data() + placed.RawOffset, archiveOffset);
+    const lk::String record = sea::WritePayloadDigest(digest);
+    std::copy(record.Bytes(), record.Bytes() + record.Length(),
+              built.Image.begin() + placed.RawOffset + header.PayloadEnd);
+  }
 
   built.RawOffset = placed.RawOffset;
   built.EntryCount = header.EntryCount;

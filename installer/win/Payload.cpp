@@ -1,7 +1,9 @@
 #include "installer/win/Payload.h"
 
+#include "core/Crc32c.h"
 #include "core/Fatal.h"
 #include "core/win/WinApi.h"
+#include "installer/ArchiveCheck.h"
 #include "installer/SetupConfig.h"
 
 namespace sea::win {
@@ -60,6 +62,13 @@ void Payload::Open(lk::File& setupFile) {
   archiveOffset_ = headerLength + header_.ConfigSize;
   // The configuration block must lie inside the mapped section.
   if (archiveOffset_ > mapped_) Corrupt(kCorruptConfigSize);
+  // Only an archive inside the section leaves room for the digest record
+  // behind it; an external one begins right at PayloadEnd.
+  if (header_.PayloadEnd > archiveOffset_ && header_.PayloadEnd <= mapped_) {
+    FailIf(ReadPayloadDigest(payload_ + header_.PayloadEnd, mapped_ - header_.PayloadEnd, header_.EntryCount,
+                             digest_, hasDigest_));
+    if (hasDigest_ && lk::Crc32c(payload_, archiveOffset_) != digest_.HeaderDigest) Corrupt(kCorruptHeaderDigest);
+  }
 }
 
 void Payload::DecodeConfiguration(lk::String& block) const {
@@ -91,6 +100,10 @@ void Payload::LoadArchive(bool external, bool compressed, bool verifyBlocks) {
     amount = int64_t{header_.PayloadEnd} - archiveOffset_;
   }
   FailIf(CheckArchiveBytes(archive, amount, header_));
+  const bool digests = hasDigest_ && !external;
+  if (digests && lk::Crc32c(archive, header_.ArchiveSize) != digest_.ArchiveDigest) Corrupt(kCorruptArchiveDigest);
+  FailIf(CheckArchiveBeforeInstall(archive, header_.ArchiveSize, compressed, verifyBlocks, header_.EntrySizes,
+                                   digests ? &digest_.EntryDigests : nullptr));
   archive_.Begin(archive, header_.ArchiveSize, compressed, verifyBlocks);
 }
 
