@@ -4,6 +4,7 @@
 #include "core/Fatal.h"
 #include "core/win/WinApi.h"
 #include "installer/ArchiveCheck.h"
+#include "installer/OwnImage.h"
 #include "installer/SetupConfig.h"
 
 namespace sea::win {
@@ -50,7 +51,11 @@ void Payload::Open(lk::File& setupFile) {
   const int located = LocatePayloadSection(source, section_);
   if (located == kNoPayloadSection) lk::Fatal(kNoPayloadText);
   FailIf(located);
-  payload_ = reinterpret_cast<const uint8_t*>(::GetModuleHandleA(nullptr)) + section_.VirtualAddress;
+  const uint8_t* base = reinterpret_cast<const uint8_t*>(::GetModuleHandleW(nullptr));
+  // The parts read at file offsets must come from the running image itself;
+  // its headers lie in the first mapped page.
+  if (!SectionTableMatches(source, base, 4096)) Corrupt(kCorruptImageRead);
+  payload_ = base + section_.VirtualAddress;
   mapped_ = MappedPayloadSize(section_);
   int32_t headerLength = 0;
   const int result = ReadPayloadHeader(payload_, mapped_, header_, headerLength);
