@@ -165,7 +165,9 @@ class Spool {
   // rest of the source. False (nothing left behind) when it cannot be
   // written; `corrupt` gets a damage found in the source on the way.
   bool Fill(const lk::String& target, const Pass& pass, EntryData& source, int& corrupt) {
-    if (!lk::MakeTempFileName(path_, lk::FolderPart(target))) {
+    // Beside the target only: the spool may be handed to the replacement at
+    // the next start, and %TEMP% is writable by the user.
+    if (!lk::MakeTempFileName(path_, lk::FolderPart(target), lk::String(), true)) {
       error_ = ::GetLastError();
       path_.Clear();
       return false;

@@ -6,6 +6,7 @@
 #include "core/win/FileSystem.h"
 #include "core/win/OsInfo.h"
 #include "core/win/Process.h"
+#include "core/win/SystemFolders.h"
 #include "core/win/WinApi.h"
 #include "installer/InstallLogFile.h"
 #include "installer/InstallRun.h"
@@ -153,7 +154,8 @@ bool AppendToInstallLogFile(const lk::String& text) {
 void ShowInstallLog() {
   const lk::String path = InstallLogPath();
   if (lk::win::ShellOpen(path)) return;
-  lk::win::RunProcess(NotepadCommandForLog(path));
+  const lk::String notepad = lk::win::SystemProgramPath("notepad.exe");
+  lk::win::RunProcess(notepad.IsEmpty() ? NotepadCommandForLog(path) : NotepadCommandForLog(path, notepad));
 }
 
 }  // namespace sea::win
