@@ -159,6 +159,9 @@ void InstallEntry(const ArchiveEntry& entry, EntryData& data, EngineVariables& v
                    lk::PathTooLongText(destination).c_str());
     return;
   }
+  // A partial file an interrupted run left beside the target goes first.
+  const lk::String leftover = PartialEntryPath(destination);
+  if (leftover != destination && lk::FileExists(leftover)) lk::DeleteFileAt(leftover);
   // Counted and registered even when the file itself is left alone.
   NoteLists(entry, destination, records);
   if (entry.OverwriteMode() == 1) return;

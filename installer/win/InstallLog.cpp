@@ -10,6 +10,7 @@
 #include "core/win/WinApi.h"
 #include "installer/InstallLogFile.h"
 #include "installer/InstallRun.h"
+#include "installer/win/StaleTemporaries.h"
 #include "installer/MessageTable.h"
 #include "installer/OptionBits.h"
 #include "installer/PayloadFormat.h"
@@ -104,6 +105,7 @@ bool WriteLogBlock(bool reinstall, const lk::String& failureSummary) {
 
 void StartInstallLogBody() {
   TemporaryBody& body = Body();
+  if (!body.IsOpen()) RemoveStaleTemporaries();
   if (!body.IsOpen() && body.Open()) {
     // What was logged before the file existed goes in first.
     const lk::String& earlier = LogBodyText();
