@@ -93,12 +93,26 @@ InstallLogHeader HeaderOfThisRun(bool reinstall) {
 bool WriteLogBlock(bool reinstall, const lk::String& failureSummary) {
   lk::File file;
   if (!OpenLogForAppending(file)) return false;
-  if (file.Length() > 0) file.Write(kInstallLogSeparator, static_cast<int32_t>(sizeof kInstallLogSeparator - 1));
-  file.Write(ComposeInstallLogHeader(HeaderOfThisRun(reinstall)));
+  const int64_t before = file.Length();
+  bool written = true;
+  if (before > 0) written = file.Write(kInstallLogSeparator, static_cast<int32_t>(sizeof kInstallLogSeparator - 1));
+  written = written && file.Write(ComposeInstallLogHeader(HeaderOfThisRun(reinstall)));
   TemporaryBody& body = Body();
-  if (!body.IsOpen() || !body.CopyTo(file)) file.Write(LogBodyText());
-  file.Write(ComposeInstallLogEnding(failureSummary, Message(kMessageCompletedCaption)));
-  return file.Close();
+  if (written && (!body.IsOpen() || !body.CopyTo(file))) written = file.Write(LogBodyText());
+  written = written && file.Write(ComposeInstallLogEnding(failureSummary, Message(kMessageCompletedCaption)));
+  if (written && file.Close()) return true;
+  // A full disk: no empty or cut-short log is left; an earlier log keeps
+  // what it held.
+  if (before > 0 && file.IsOpen()) {
+    file.Seek(before);
+    file.Truncate();
+    file.Close();
+  } else {
+    const lk::String path = InstallLogPath();
+    file.Close();
+    if (before <= 0) lk::DeleteFileAt(path);
+  }
+  return false;
 }
 
 }  // namespace
