@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "builder/Messages.h"
+#include "builder/OptionWarnings.h"
 #include "builder/ProjectFiles.h"
 #include "builder/TomlReader.h"
 #include "installer/OptionBits.h"
@@ -57,6 +58,7 @@ void ReadOptions(TomlReader& options, Project& project) {
     }
   }
   options.ReportUnknown("option");
+  WarnAboutOptions(options, project);
 }
 
 void ReadProduct(TomlReader& product, Project& project) {
