@@ -20,6 +20,7 @@
 #include "installer/win/FileVersion.h"
 #include "installer/win/Payload.h"
 #include "installer/win/Progress.h"
+#include "installer/win/ReparsePoints.h"
 #include "installer/win/VariableValues.h"
 
 namespace sea::win {
@@ -179,6 +180,10 @@ void InstallEntry(const ArchiveEntry& entry, EntryData& data, EngineVariables& v
   if (!answer.Write) return;
 
   NoteShortcut(entry, destination, records);
+  if (RefusesLinks() && CrossesReparsePoint(config.InstallDir, destination)) {
+    AppendFailureF("\r\n%s %s\r\n%s\r\n\r\n", Message(31).c_str(), destination.c_str(), kBehindLinkText);
+    return;
+  }
   if (resolved.InInstallFamily && !PrepareFolder(entry, destination, config)) return;
   if ((entry.Flags & kEntryPermanent) == 0 && IsRemovableType(entry.Type))
     AddUninstallRecord(destination, UninstallRecordKind::kFile);

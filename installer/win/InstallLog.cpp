@@ -10,6 +10,7 @@
 #include "core/win/WinApi.h"
 #include "installer/InstallLogFile.h"
 #include "installer/InstallRun.h"
+#include "installer/win/ReparsePoints.h"
 #include "installer/win/StaleTemporaries.h"
 #include "installer/MessageTable.h"
 #include "installer/OptionBits.h"
@@ -68,6 +69,8 @@ TemporaryBody& Body() {
 }
 
 bool OpenLogForAppending(lk::File& file) {
+  // Not through a link a user placed in the installation folder.
+  if (RefusesLinks() && CrossesReparsePoint(GlobalSetupConfig().InstallDir, InstallLogPath())) return false;
   return file.Open(InstallLogPath(), lk::kOpenOrCreate | lk::kOpenAppend | lk::kOpenShareRead) == lk::kFileOk;
 }
 
