@@ -9,6 +9,7 @@
 #include "core/win/SystemFolders.h"
 #include "core/win/WinApi.h"
 #include "installer/InstallLogFile.h"
+#include "installer/LogEncoding.h"
 #include "installer/InstallRun.h"
 #include "installer/win/ReparsePoints.h"
 #include "installer/win/StaleTemporaries.h"
@@ -44,13 +45,13 @@ class TemporaryBody : public LogBodySink {
     if (file_.IsOpen()) file_.Write(bytes, length);
   }
   bool IsOpen() const { return file_.IsOpen(); }
-  // Copies everything written so far to the target.
-  bool CopyTo(lk::File& target) {
+  // Reads everything written so far.
+  bool ReadAll(lk::String& out) {
     const int64_t length = file_.Position64();
-    if (length < 0) return false;
-    const bool copied = file_.CopyTo(target, 0, length);
+    if (length < 0 || length > 0x7FFFFFFF) return false;
+    const bool read = file_.ReadRange(0, static_cast<int32_t>(length), out);
     file_.Seek(length);
-    return copied;
+    return read;
   }
   void CloseAndDelete() {
     if (!file_.IsOpen()) return;
@@ -92,30 +93,51 @@ InstallLogHeader HeaderOfThisRun(bool reinstall) {
   return header;
 }
 
-// Appends this run's block; false when Install.LOG cannot be opened.
-bool WriteLogBlock(bool reinstall, const lk::String& failureSummary) {
+// Appends a text to Install.LOG in the file's one encoding (installer/
+// LogEncoding.h), with the separator first when the file has content and
+// `separate` asks for it; false when the file cannot be opened or read.
+bool AppendLogText(const lk::String& text, bool separate) {
   lk::File file;
   if (!OpenLogForAppending(file)) return false;
-  const int64_t before = file.Length();
+  const int64_t length = file.Length();
+  lk::String head;
+  if (length < 0 || (length > 0 && !file.ReadRange(0, length < 3 ? static_cast<int32_t>(length) : 3, head)))
+    return false;
+  const lk::String whole = separate && length > 0 ? lk::String(kInstallLogSeparator) + text : text;
+  const EncodedLogText encoded = EncodeLogText(whole, EncodingOfLog(head), length > 0);
   bool written = true;
-  if (before > 0) written = file.Write(kInstallLogSeparator, static_cast<int32_t>(sizeof kInstallLogSeparator - 1));
-  written = written && file.Write(ComposeInstallLogHeader(HeaderOfThisRun(reinstall)));
-  TemporaryBody& body = Body();
-  if (written && (!body.IsOpen() || !body.CopyTo(file))) written = file.Write(LogBodyText());
-  written = written && file.Write(ComposeInstallLogEnding(failureSummary, Message(kMessageCompletedCaption)));
+  if (encoded.ConvertEarlierContent) {
+    // The earlier blocks were ANSI: the whole file becomes UTF-8.
+    lk::String earlier;
+    if (length > 0x7FFFFFFF || !file.ReadRange(0, static_cast<int32_t>(length), earlier)) return false;
+    if (!file.Seek(0) || !file.Truncate()) return false;
+    written = file.Write(AnsiLogToUtf8(earlier));
+  } else if (!file.Seek(length)) {
+    return false;
+  }
+  written = written && file.Write(encoded.Bytes);
   if (written && file.Close()) return true;
-  // A full disk: no empty or cut-short log is left; an earlier log keeps
-  // what it held.
-  if (before > 0 && file.IsOpen()) {
-    file.Seek(before);
-    file.Truncate();
+  // A full disk: no empty or cut-short log is left behind; an earlier log
+  // keeps what it held when it was not being converted.
+  if (length > 0) {
+    if (file.IsOpen() && !encoded.ConvertEarlierContent && file.Seek(length)) file.Truncate();
     file.Close();
   } else {
-    const lk::String path = InstallLogPath();
     file.Close();
-    if (before <= 0) lk::DeleteFileAt(path);
+    lk::DeleteFileAt(InstallLogPath());
   }
   return false;
+}
+
+// Appends this run's block; false when Install.LOG cannot be opened.
+bool WriteLogBlock(bool reinstall, const lk::String& failureSummary) {
+  lk::String block = ComposeInstallLogHeader(HeaderOfThisRun(reinstall));
+  lk::String body;
+  TemporaryBody& temporary = Body();
+  if (!temporary.IsOpen() || !temporary.ReadAll(body)) body = LogBodyText();
+  block.Append(body);
+  block.Append(ComposeInstallLogEnding(failureSummary, Message(kMessageCompletedCaption)));
+  return AppendLogText(block, true);
 }
 
 }  // namespace
@@ -163,12 +185,7 @@ void FinishInstallLog(bool reinstall, bool showMessages, const lk::String& failu
   CloseInstallLogBody();
 }
 
-bool AppendToInstallLogFile(const lk::String& text) {
-  lk::File file;
-  if (!OpenLogForAppending(file)) return false;
-  file.Write(text);
-  return file.Close();
-}
+bool AppendToInstallLogFile(const lk::String& text) { return AppendLogText(text, false); }
 
 void ShowInstallLog() {
   const lk::String path = InstallLogPath();

@@ -121,11 +121,13 @@ TEST(ProjectOptions, RightsForEveryoneAreWarnedAboutAtTheirLine) {
     const std::string path = folder.Join("p.toml");
     ReadProjectText(path, "[product]\nname = \"P\"\n[options]\n" + c.options, diagnostics);
     EXPECT_FALSE(diagnostics.HasErrors());
-    ASSERT_EQ(c.warnings.size(), diagnostics.Items().size());
-    for (size_t i = 0; i < c.warnings.size(); ++i) {
-      const std::string text = diagnostics.Items()[i].Text();
-      EXPECT_EQ(c.warnings[i], text.substr(path.size(), c.warnings[i].size()));
-    }
+    // Only the rights warnings; a bare project may draw others.
+    std::vector<std::string> rights;
+    for (const Diagnostic& item : diagnostics.Items())
+      if (item.Text().find("gives every user") != std::string::npos) rights.push_back(item.Text());
+    ASSERT_EQ(c.warnings.size(), rights.size());
+    for (size_t i = 0; i < c.warnings.size(); ++i)
+      EXPECT_EQ(c.warnings[i], rights[i].substr(path.size(), c.warnings[i].size()));
   }
 }
 
@@ -145,6 +147,26 @@ TEST(ProjectFiles, FolderAndWildcardExpandSortedWithStoredNames) {
   std::vector<std::string> names;
   for (const ProjectFile& file : project.Files) names.push_back(file.Name);
   EXPECT_EQ(names, (std::vector<std::string>{"lib\\a.dll", "lib\\b.dll", "docs\\sub\\x.txt"}));
+}
+
+TEST(ProjectProduct, ExcludedSystemsByNameOrNumber) {
+  TempFolder folder;
+  auto read = [&](const std::string& value, std::string* problem = nullptr) {
+    Diagnostics diagnostics;
+    Project project = ReadProjectText(folder.Join("p.toml"), "[product]\nname = \"P\"\nexcluded_systems = " + value + "\n",
+                                      diagnostics);
+    if (problem) *problem = diagnostics.HasErrors() ? diagnostics.Items().front().Text() : "";
+    return project.ExcludedSystems;
+  };
+  EXPECT_EQ(1022u, read("1022"));
+  EXPECT_EQ(256u + 1024u + 1u, read("[\"windows_xp\", \"vista\", \"other\"]"));
+  EXPECT_EQ(32768u, read("[\"windows_10\"]"));
+  std::string problem;
+  read("[\"windows_11\"]", &problem);
+  EXPECT_EQ(folder.Join("p.toml") + ":3: error: unknown system 'windows_11' in 'excluded_systems'; expected other, "
+                "win32s, windows_95, windows_98, windows_me, nt3, nt4, windows_2000, windows_xp, server_2003, vista, "
+                "server_2008, windows_7, windows_8, server_2012, windows_10",
+            problem);
 }
 
 TEST(Messages, EnglishTableCoversEveryNumberWithItsFormatFields) {
