@@ -22,35 +22,18 @@ assert_eq 1 "$EXIT_CODE" "the run ends with exit code 1, not a crash"
 assert_success "no folder was made" test ! -e "$c/$z130"
 
 # --- an entry whose target is too long ----------------------------------------------------
-long_folder=$(printf 'y%.0s' $(seq 250))
-mkdir -p "$work/p/$long_folder"
-cp "$BRISOLT_SOURCE_DIR/tests/e2e/fixtures/security/one.txt" "$work/p/"
-printf 'long\n' >"$work/p/$long_folder/$(printf 'x%.0s' $(seq 60)).txt"
-cat >"$work/p/brisolt.toml" <<TOML
-[product]
-name = "Long Path Test"
-version = "1.0"
-default_dir = "C:\\\\LongTest"
-
-[options]
-no_window = true
-ask_before_restart = true
-always_log = true
-defer_new_locked_files = true
-
-[[file]]
-source = "$long_folder"
-name = "$long_folder"
-
-[[file]]
-source = "one.txt"
-TOML
-build_setup "$work/p/brisolt.toml" "$work/long.exe"
+# The builder refuses such names, so the long name is put into a built
+# installer by payload_doctor (its last entry, which follows one.txt).
+doctor=$BRISOLT_BIN_DIR/test/payload_doctor
+[ -x "$doctor" ] || e2e_skip "payload_doctor is not built"
+long_name="$(printf 'y%.0s' $(seq 250))\\$(printf 'x%.0s' $(seq 60)).txt"
+assert_success "derive the long-name installer" "$doctor" "$work/setup.exe" "$work/long.exe" "last-name=$long_name"
+rm -rf "$c/SecTest"
 run_setup_auto "$work/long.exe"
 assert_eq 1 "$EXIT_CODE" "exit code of the installation"
-assert_success "the short entry is installed" cmp -s "$work/p/one.txt" "$c/LongTest/one.txt"
-assert_success "the long target's folder is not made" test ! -e "$c/LongTest/$long_folder"
-log=$(install_log "$c/LongTest")
+assert_success "the short entry is installed" cmp -s "$BRISOLT_SOURCE_DIR/tests/e2e/fixtures/security/one.txt" "$c/SecTest/one.txt"
+assert_success "the long target's folder is not made" test ! -e "$c/SecTest/$(printf 'y%.0s' $(seq 250))"
+log=$(install_log "$c/SecTest")
 summary=$(failure_lines "$log")
-assert_contains "$summary" "Path too long ($((12 + 250 + 1 + 64)) characters; at most 259 are supported)." "the summary names the reason"
+assert_contains "$summary" "Path too long ($((11 + 250 + 1 + 64)) characters; at most 259 are supported)." "the summary names the reason"
 e2e_finish
