@@ -65,6 +65,11 @@ function(brisolt_engine_library name)
 endfunction()
 
 if(EXISTS "${BRISOLT_SOURCE_DIR}/installer/win/Main.cpp")
+  # GCC 12's link-time alias pass fails with an internal error on the
+  # start-up steps once the wizard is linked in; compiled apart they cost
+  # nothing measurable.
+  set_source_files_properties("${BRISOLT_SOURCE_DIR}/installer/win/Startup.cpp"
+    PROPERTIES COMPILE_OPTIONS "-fno-lto")
   brisolt_engine_library(lk_core_engine SOURCES ${core_srcs} LINK brisolt_win_system)
   brisolt_engine_library(sea_portable_engine SOURCES ${sea_srcs} LINK lk_core_engine)
   brisolt_engine_library(sea_win_engine SOURCES ${sea_win_srcs}

@@ -31,6 +31,7 @@
 #include "installer/win/RebootOps.h"
 #include "installer/win/SharedCounts.h"
 #include "installer/win/VariableValues.h"
+#include "installer/win/wizard/ProgressDialog.h"
 
 namespace sea::win {
 
@@ -76,7 +77,6 @@ void AddInstallFolderToPath() {}         // ProductFlags bit 12
 void WriteUninstallInformation() {}      // uninstaller, uninstall entry, Uninstall.DAT
 void RunPostInstallationBatch() {}
 void StartOutcomeNotification() {}       // the notification address of this run's outcome
-void CloseProgressDialog() {}
 void RunInstallationExitBatch() {}
 
 // ---- the steps of this sequence -------------------------------------------
@@ -282,7 +282,7 @@ void RunInstallSequence() {
   NotifyDesktopChanged(config);
   CommitRestorePoint(config);
   HoldStep();
-  CloseProgressDialog();
+  DestroyProgressDialog();
   if (!config.RunAfter.IsEmpty()) LogF("Launch on exit: %s\r\n", config.RunAfter.c_str());
 
   // The log, the restart and the finishing steps.

@@ -12,6 +12,8 @@
 //   --text-of ID         the text of control ID on one line
 //   --raw-text-of ID     the text of control ID as raw UTF-8, no newline
 //   --set-text ID TEXT   replaces the text of control ID (an edit box)
+//   --enabled ID         "1" when control ID is enabled, else "0"
+//   --checked ID         "1" when check box ID is checked, else "0"
 //   --press ID           posts WM_COMMAND/BN_CLICKED for button ID to the window
 //   --click ID           sends BM_CLICK to button ID
 //   --command ID         posts WM_COMMAND ID even when there is no such control
@@ -174,7 +176,8 @@ int RunWait(int argc, wchar_t** argv) {
     std::wstring a = argv[i];
     int id = 0;
     bool takesId = a == L"--text-of" || a == L"--raw-text-of" || a == L"--set-text" ||
-                   a == L"--press" || a == L"--click" || a == L"--command";
+                   a == L"--press" || a == L"--click" || a == L"--command" ||
+                   a == L"--enabled" || a == L"--checked";
     if (takesId && (i + 1 >= argc || !ParseId(argv[i + 1], id)))
       return Usage("missing or bad control id after " + tool::ToUtf8(a));
     if (takesId) ++i;
@@ -208,6 +211,13 @@ int RunWait(int argc, wchar_t** argv) {
         std::wstring text;
         if (!TextOf(c, text)) return kNoAnswer;
         tool::Out(a == L"--text-of" ? tool::Escape(text) + "\n" : tool::ToUtf8(text));
+      } else if (a == L"--enabled") {
+        tool::Out(::IsWindowEnabled(c) ? "1\n" : "0\n");
+      } else if (a == L"--checked") {
+        DWORD_PTR state = 0;
+        if (!::SendMessageTimeoutW(c, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &state))
+          return kNoAnswer;
+        tool::Out(state == BST_CHECKED ? "1\n" : "0\n");
       } else if (a == L"--set-text") {
         if (i + 1 >= argc) return Usage("--set-text needs ID and TEXT");
         DWORD_PTR r = 0;
