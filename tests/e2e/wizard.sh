@@ -17,10 +17,11 @@ trap 'rm -rf "$work"' EXIT
 setup=$work/setup.exe
 assert_success "build the wizard installer" "$builder" build \
   "$BRISOLT_SOURCE_DIR/tests/e2e/fixtures/wizard/brisolt.toml" --engine "$BRISOLT_ENGINE" -o "$setup"
+# The pages' captions: the header (greeting), else the page's sub-title.
 caption="Wizard Test Setup"
 
-# page ACTIONS... - waits for the page (the dialog with the wizard's caption)
-# and runs the driver's actions on it.
+# page ACTIONS... - waits for the page with the caption $caption and runs
+# the driver's actions on it.
 page() { uidriver wait --class "#32770" --caption "$caption" --timeout 30 "$@"; }
 # next - presses Next on the current page and waits until it is gone.
 next() { page --press 1001 --wait-gone >/dev/null; }
@@ -38,7 +39,8 @@ screenshot greeting
 next
 
 # --- licence: UTF-16 text, macros replaced, shown up to the cut-off surrogate --------
-licence=$(page --raw-text-of 1005)
+licence=$(page --raw-text-of 1005; echo .)
+licence=${licence%.}
 assert_eq $'Licence of Wizard Test\r\n\r\nYou may use this program. Grüße, été.\r\n' "$licence" \
   "the UTF-16 licence is shown with its macros, up to its last valid unit"
 screenshot licence
@@ -49,8 +51,9 @@ assert_eq 'Read me first.\r\nSecond line of Wizard Test.\r\n' "$(page --text-of 
 next
 
 # --- destination -----------------------------------------------------------------------
+caption="Choose the destination folder"
 if [ "$BRISOLT_PREFIX_KIND" = win64 ]; then default='C:\Program Files (x86)\Wizard Test'; else default='C:\Program Files\Wizard Test'; fi
-assert_eq "$default" "$(page --text-of 1015)" "the destination page offers the default folder"
+assert_eq "$(escape_text "$default")" "$(page --text-of 1015)" "the destination page offers the default folder"
 assert_contains "$(page --text-of 1036)" "Space required: " "the required space is shown"
 assert_contains "$(page --text-of 1037)" "Space available: " "the free space of the drive is shown"
 screenshot destination
@@ -65,6 +68,7 @@ assert_eq "Wizard Test cannot be installed in the root folder of a drive. Please
 page --set-text 1015 'C:\Wizard Test' --press 1001 --wait-gone >/dev/null
 
 # --- Start menu --------------------------------------------------------------------------
+caption="Choose the Start-menu folder"
 assert_eq "Brisolt Tests\\\\Wizard Test" "$(page --text-of 1015)" "the Start-menu page offers publisher\\name"
 page --set-text 1015 'Bad|Name' >/dev/null
 assert_eq 0 "$(page --enabled 1001)" "Next is disabled while the folder holds a forbidden character"
@@ -94,6 +98,7 @@ assert_contains "$log" "Wizard Test" "Install.LOG is written"
 
 # --- cancel on the licence page ----------------------------------------------------------------
 rm -rf "$drive_c/Wizard Test"
+caption="Wizard Test Setup"
 BRISOLT_ENGINE=$setup start_engine
 next
 page --press 1003 --wait-gone >/dev/null
