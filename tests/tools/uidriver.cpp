@@ -14,6 +14,7 @@
 //   --set-text ID TEXT   replaces the text of control ID (an edit box)
 //   --enabled ID         "1" when control ID is enabled, else "0"
 //   --checked ID         "1" when check box ID is checked, else "0"
+//   --select ID INDEX    selects entry INDEX of list box ID and notifies its owner
 //   --press ID           posts WM_COMMAND/BN_CLICKED for button ID to the window
 //   --click ID           sends BM_CLICK to button ID
 //   --command ID         posts WM_COMMAND ID even when there is no such control
@@ -177,7 +178,7 @@ int RunWait(int argc, wchar_t** argv) {
     int id = 0;
     bool takesId = a == L"--text-of" || a == L"--raw-text-of" || a == L"--set-text" ||
                    a == L"--press" || a == L"--click" || a == L"--command" ||
-                   a == L"--enabled" || a == L"--checked";
+                   a == L"--enabled" || a == L"--checked" || a == L"--select";
     if (takesId && (i + 1 >= argc || !ParseId(argv[i + 1], id)))
       return Usage("missing or bad control id after " + tool::ToUtf8(a));
     if (takesId) ++i;
@@ -211,6 +212,17 @@ int RunWait(int argc, wchar_t** argv) {
         std::wstring text;
         if (!TextOf(c, text)) return kNoAnswer;
         tool::Out(a == L"--text-of" ? tool::Escape(text) + "\n" : tool::ToUtf8(text));
+      } else if (a == L"--select") {
+        // Selects a list entry as a click would: the list, then the owner's
+        // selection-change notice.
+        int index = 0;
+        if (i + 1 >= argc || !ParseId(argv[i + 1], index)) return Usage("--select needs ID and INDEX");
+        ++i;
+        DWORD_PTR r = 0;
+        if (!::SendMessageTimeoutW(c, LB_SETCURSEL, static_cast<WPARAM>(index), 0, SMTO_ABORTIFHUNG, kAnswerMs, &r))
+          return kNoAnswer;
+        if (!::PostMessageW(top, WM_COMMAND, MAKEWPARAM(id, LBN_SELCHANGE), reinterpret_cast<LPARAM>(c)))
+          return kNoAnswer;
       } else if (a == L"--enabled") {
         tool::Out(::IsWindowEnabled(c) ? "1\n" : "0\n");
       } else if (a == L"--checked") {
