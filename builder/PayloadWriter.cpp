@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "builder/PeWriter.h"
+#include "builder/ProjectAppearance.h"
 #include "core/Checksum.h"
 #include "core/compress/BlockEncoder.h"
 #include "installer/ArchiveRecord.h"
@@ -379,6 +380,10 @@ bool BuildInstaller(const Project& project, const std::vector<uint8_t>& engine, 
   built.Image = engine;
   AppendedSection placed;
   std::string error;
+  if (!ApplyAppearanceResources(project, built.Image, error)) {
+    diagnostics.Error(file, 0, error);
+    return false;
+  }
   if (!AppendSection(built.Image, sea::kPayloadSectionName, section, placed, error)) {
     diagnostics.Error(file, 0, error);
     return false;

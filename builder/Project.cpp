@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "builder/Messages.h"
+#include "builder/ProjectAppearance.h"
 #include "builder/ProjectFiles.h"
 #include "builder/TomlReader.h"
 #include "installer/OptionBits.h"
@@ -135,6 +136,7 @@ void ReadAppearance(TomlReader& look, Project& project) {
   project.PageSettings[2] = static_cast<int32_t>(look.Int("dialog_style", 1, 0, 2));
   const char* variants[] = {"licence_page", "readme_page", "destination_page", "start_menu_page", "progress_page", "summary_page"};
   for (int i = 0; i < 6; ++i) project.PageSettings[3 + i] = static_cast<int32_t>(look.Int(variants[i], 0, 0, 2));
+  ReadAppearanceFiles(look, project);
   look.ReportUnknown();
 }
 

@@ -106,6 +106,7 @@ struct Project {
   double CopyrightSize = 1.0;
   std::string CopyrightText, CopyrightFont = "Arial";
   std::string DesktopFolderText, DesktopFolderIcon, UninstallerIcon;
+  std::string IconData, SideImageData, BannerImageData;  ///< the publisher's icon and page pictures
   int32_t PageSettings[9] = {0, 0, 1, 0, 0, 0, 0, 0, 0};  ///< ExtraSpace, reserved, DialogStyle, six variants
 
   // Texts, batches, final actions.
