@@ -15,6 +15,8 @@
 //   --enabled ID         "1" when control ID is enabled, else "0"
 //   --checked ID         "1" when check box ID is checked, else "0"
 //   --select ID INDEX    selects entry INDEX of list box ID and notifies its owner
+//   --size               "<width> <height>" of the window in pixels
+//   --size-of ID         "<width> <height>" of control ID in pixels
 //   --press ID           posts WM_COMMAND/BN_CLICKED for button ID to the window
 //   --click ID           sends BM_CLICK to button ID
 //   --command ID         posts WM_COMMAND ID even when there is no such control
@@ -178,13 +180,17 @@ int RunWait(int argc, wchar_t** argv) {
     int id = 0;
     bool takesId = a == L"--text-of" || a == L"--raw-text-of" || a == L"--set-text" ||
                    a == L"--press" || a == L"--click" || a == L"--command" ||
-                   a == L"--enabled" || a == L"--checked" || a == L"--select";
+                   a == L"--enabled" || a == L"--checked" || a == L"--select" || a == L"--size-of";
     if (takesId && (i + 1 >= argc || !ParseId(argv[i + 1], id)))
       return Usage("missing or bad control id after " + tool::ToUtf8(a));
     if (takesId) ++i;
 
     if (a == L"--dump") {
       if (int rc = Dump(top)) return rc;
+    } else if (a == L"--size") {
+      RECT r;
+      if (!::GetWindowRect(top, &r)) return kNoAnswer;
+      tool::Out(tool::Format("%ld %ld\n", r.right - r.left, r.bottom - r.top));
     } else if (a == L"--caption-text") {
       std::wstring text;
       if (!TextOf(top, text)) return kNoAnswer;
@@ -223,6 +229,10 @@ int RunWait(int argc, wchar_t** argv) {
           return kNoAnswer;
         if (!::PostMessageW(top, WM_COMMAND, MAKEWPARAM(id, LBN_SELCHANGE), reinterpret_cast<LPARAM>(c)))
           return kNoAnswer;
+      } else if (a == L"--size-of") {
+        RECT r;
+        if (!::GetWindowRect(c, &r)) return kNoAnswer;
+        tool::Out(tool::Format("%ld %ld\n", r.right - r.left, r.bottom - r.top));
       } else if (a == L"--enabled") {
         tool::Out(::IsWindowEnabled(c) ? "1\n" : "0\n");
       } else if (a == L"--checked") {
