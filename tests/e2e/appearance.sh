@@ -4,7 +4,8 @@
 # the wrong size at its line; the built file's version resource names the
 # product; each style shows its templates (plain: no picture; side image:
 # the side image; banner: the banner with its two texts), which the
-# screenshots under build/screenshots/ show.
+# screenshots under build/screenshots/ show. The buttons carry their small
+# images (button_images) on the pages.
 . "$BRISOLT_LIB"
 
 builder=$BRISOLT_BIN_DIR/brisolt-build
@@ -31,6 +32,9 @@ side_image = "${2:-side.bmp}"
 banner_image = "banner.bmp"
 banner_text = "Styled Tool 3.1"
 page_style = "$1"
+
+[options]
+button_images = true
 
 [[file]]
 source = "styled.txt"
@@ -63,6 +67,7 @@ for style in plain side_image banner; do
     greeting=(uidriver wait --class "#32770" --caption "Styled Tool Setup" --timeout 30)
   fi
   "${greeting[@]}" --text-of 1009 >/dev/null
+  assert_eq " &Next >" "$("${greeting[@]}" --text-of 1001)" "Next has its image and a leading space ($style)"
   screenshot "$style-greeting"
   "${greeting[@]}" --press 1001 --wait-gone >/dev/null
   if [ "$style" = banner ]; then
@@ -80,6 +85,9 @@ for style in plain side_image banner; do
   esac
   screenshot "$style-destination"
   "${destination[@]}" --press 1003 --wait-gone >/dev/null
+  # Wine's message boxes use the system's own buttons, which take no image
+  # list; the box keeps its plain captions there.
+  [ "$style" = side_image ] && screenshot "$style-cancel-box"
   box_answer "Styled Tool Setup" 1
   wait_exit "$BG_PID" 30
   assert_eq 1 "$EXIT_CODE" "Cancel in the $style style exits with 1"

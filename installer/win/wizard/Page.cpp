@@ -142,21 +142,25 @@ void DecoratePage(HWND page, int headerMessage, int subtitleMessage) {
   ::SetForegroundWindow(page);
 }
 
+int SetButtonImage(HWND dialog, HWND button, int bitmap) {
+  HIMAGELIST images = ButtonImages(dialog, bitmap);
+  if (images == nullptr) return 0;
+  BUTTON_IMAGELIST list = {};
+  list.himl = images;
+  list.uAlign = BUTTON_IMAGELIST_ALIGN_LEFT;
+  list.margin = RECT{3, 0, 0, 0};
+  if (!::SendMessageW(button, BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&list))) return 0;
+  int width = 0, height = 0;
+  ImageList_GetIconSize(images, &width, &height);
+  return width;
+}
+
 void SetButtonText(HWND page, int id, const lk::String& text, int bitmap) {
   HWND button = ::GetDlgItem(page, id);
   if (button == nullptr) return;
   lk::String caption = text;
-  if (bitmap != 0 && GlobalSetupConfig().Flag2(kButtonImages)) {
-    HIMAGELIST images = ButtonImages(page, bitmap);
-    if (images != nullptr) {
-      BUTTON_IMAGELIST list = {};
-      list.himl = images;
-      list.uAlign = BUTTON_IMAGELIST_ALIGN_LEFT;
-      list.margin = RECT{3, 0, 0, 0};
-      ::SendMessageW(button, BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&list));
-      caption = lk::String(" ") + caption;
-    }
-  }
+  if (bitmap != 0 && GlobalSetupConfig().Flag2(kButtonImages) && SetButtonImage(page, button, bitmap) > 0)
+    caption = lk::String(" ") + caption;
   if (!text.IsEmpty()) lk::win::SetWindowTextMarked(button, caption);
 }
 

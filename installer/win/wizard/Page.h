@@ -67,6 +67,11 @@ void DecoratePageWithTexts(HWND page, const lk::String& header, const lk::String
 /// and a leading space.
 void SetButtonText(HWND page, int id, const lk::String& text, int bitmap);
 
+/// Gives a button its small image (bitmap resource 4 to 7, scaled to
+/// 10 x 10 dialog units of `dialog`). Returns the image's width in pixels,
+/// 0 when it could not be set.
+int SetButtonImage(HWND dialog, HWND button, int bitmap);
+
 /// Sets Next and Cancel from messages 48 (or `nextMessage`) and 49.
 void SetNextCancel(HWND page, int nextMessage = kMessageNextButton);
 
