@@ -86,8 +86,14 @@ assert_eq "Run Wizard Test" "$(fin --text-of 1025)" "the run box shows message 8
 assert_eq 1 "$(fin --checked 1025)" "the run box starts checked (check_run_program)"
 assert_eq 0 "$(fin --checked 1023)" "the open box starts unchecked"
 screenshot finish
-# Unchecking the open box keeps Notepad away; the program still runs.
-fin --click 1023 --click 1023 --press 1001 --wait-gone >/dev/null
+# A click checks the open box and a second one clears it again: Wine's shell
+# cannot open a text file in this prefix ("File not found" from
+# ShellExecute), so the run program box is the action that is checked.
+fin --click 1023 >/dev/null
+assert_eq 1 "$(fin --checked 1023)" "a click checks the open box"
+fin --click 1023 >/dev/null
+assert_eq 0 "$(fin --checked 1023)" "a second click clears it"
+fin --press 1001 --wait-gone >/dev/null
 wait_exit "$BG_PID" 60
 assert_eq 1 "$EXIT_CODE" "the interactive installation exits with 1"
 assert_success "the file is installed" test -f "$drive_c/Wizard Test/hello.txt"
