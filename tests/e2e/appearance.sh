@@ -93,4 +93,38 @@ for style in plain side_image banner; do
   assert_eq 1 "$EXIT_CODE" "Cancel in the $style style exits with 1"
 done
 
+# --- window values out of range are drawn safely ------------------------------------------------
+# A title position and shadow beyond their range, a copyright position of 9,
+# an unknown stretch mode, and a background bitmap cut short after its
+# header: the window is drawn (the bitmap left out) and the page comes.
+head -c 2000 "$work/side.bmp" >"$work/cut.bmp"
+cat >"$work/odd.toml" <<'TOML'
+[product]
+name = "Styled Tool"
+
+[appearance]
+title = "Odd Values"
+title_position = 200
+title_shadow = 255
+copyright_text = "(c) odd"
+copyright_position = 9
+bitmap = "cut.bmp"
+bitmap_size = 100
+stretch_mode = 9
+top_color = "#FF0000"
+bottom_color = "#FF0000"
+
+[[file]]
+source = "styled.txt"
+TOML
+assert_success "build the installer with odd window values" "$builder" build "$work/odd.toml" \
+  --engine "$BRISOLT_ENGINE" -o "$work/odd.exe"
+BRISOLT_ENGINE=$work/odd.exe start_engine
+assert_success "the window is drawn" uidriver wait --class "SEA Window Class" --timeout 30
+assert_success "the greeting page comes" uidriver wait --class "#32770" --caption "Styled Tool Setup" --timeout 30 --text-of 1009
+screenshot odd-values
+uidriver wait --class "#32770" --caption "Styled Tool Setup" --timeout 10 --press 1003 --wait-gone >/dev/null
+wait_exit "$BG_PID" 30
+assert_eq 1 "$EXIT_CODE" "the odd installer ends normally after Cancel"
+
 e2e_finish
