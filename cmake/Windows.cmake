@@ -32,6 +32,10 @@ set_source_files_properties("${BRISOLT_SOURCE_DIR}/core/Checksum.cpp"
 # -O3 lifts the decoder from 486 to 667 MB/s under Wine for 10 KB of code.
 set_source_files_properties("${BRISOLT_SOURCE_DIR}/core/BlockCodec.cpp"
   PROPERTIES COMPILE_OPTIONS "-O3")
+# The range-coded kind: 81 MB/s at -O2 against 85 MB/s at -O3 under Wine
+# (i686), but 5.2 KB of code against 10 KB: -O2 (at -Os it is far slower).
+set_source_files_properties("${BRISOLT_SOURCE_DIR}/core/LzrBlock.cpp"
+  PROPERTIES COMPILE_OPTIONS "-O2")
 brisolt_library(lk_core SOURCES ${core_srcs} LINK brisolt_win_system)
 
 brisolt_glob(sea_srcs "installer/*.cpp" "net/*.cpp")
@@ -65,11 +69,6 @@ function(brisolt_engine_library name)
 endfunction()
 
 if(EXISTS "${BRISOLT_SOURCE_DIR}/installer/win/Main.cpp")
-  # GCC 12's link-time alias pass fails with an internal error on the
-  # start-up steps once the wizard is linked in; compiled apart they cost
-  # nothing measurable.
-  set_source_files_properties("${BRISOLT_SOURCE_DIR}/installer/win/Startup.cpp"
-    PROPERTIES COMPILE_OPTIONS "-fno-lto")
   brisolt_engine_library(lk_core_engine SOURCES ${core_srcs} LINK brisolt_win_system)
   brisolt_engine_library(sea_portable_engine SOURCES ${sea_srcs} LINK lk_core_engine)
   brisolt_engine_library(sea_win_engine SOURCES ${sea_win_srcs}
@@ -89,7 +88,9 @@ if(EXISTS "${BRISOLT_SOURCE_DIR}/installer/win/Main.cpp")
     sea_win_engine sea_portable_engine lk_core_engine brisolt_win_system brisolt_engine_options)
   # Stripped; no time stamp in the PE header, so the same sources give the
   # same bytes; ASLR and DEP on. The map file shows what every object adds.
-  target_link_options(brisolt-engine PRIVATE -s
+  # One link-time partition: with several, GCC 12's alias pass fails with an
+  # internal error (binds_to_current_def_p) on symbols of other partitions.
+  target_link_options(brisolt-engine PRIVATE -s -flto-partition=one
     -Wl,--no-insert-timestamp -Wl,--dynamicbase -Wl,--nxcompat
     "-Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/brisolt-engine.map")
   set_target_properties(brisolt-engine PROPERTIES

@@ -47,7 +47,7 @@ TEST(ProjectErrors, EachBadInputNamesLineAndExpectation) {
       {"bad deletion date", product + "[[delete]]\npath = \"old.txt\"\ncondition = \"modified_on\"\nvalue = \"2023-02-30\"\n",
        ":6: error: 'value' in [[delete]] must be a date \"YYYY-MM-DD\" or \"YYYY-MM-DD hh:mm:ss\""},
       {"block size range", product + "[build]\nblock_size = 100\n",
-       ":4: error: 'block_size' in [build] must be 4096 to 33554432, not 100"},
+       ":4: error: 'block_size' in [build] must be 4096 to 67108864, not 100"},
       {"unknown message number", product + "[messages]\n103 = \"x\"\n",
        ":4: error: unknown message '103' in [messages]; expected a number 0 to 102"},
       {"unknown attribute", product + "[[file]]\nsource = \"a.txt\"\nattributes = [\"secret\"]\n",
@@ -84,7 +84,7 @@ TEST(ProjectDefaults, BareProjectGetsTheSoundDefaults) {
   EXPECT_EQ(ArchiveBlockSize(project), 8 << 20);
   // The maximal level takes the largest block unless one is named.
   project.MaxLevel = true;
-  EXPECT_EQ(ArchiveBlockSize(project), 32 << 20);
+  EXPECT_EQ(ArchiveBlockSize(project), 64 << 20);
   project.BlockSize = 1 << 20;
   EXPECT_EQ(ArchiveBlockSize(project), 1 << 20);
 }
@@ -118,6 +118,26 @@ TEST(ProjectFiles, FolderAndWildcardExpandSortedWithStoredNames) {
   std::vector<std::string> names;
   for (const ProjectFile& file : project.Files) names.push_back(file.Name);
   EXPECT_EQ(names, (std::vector<std::string>{"lib\\a.dll", "lib\\b.dll", "docs\\sub\\x.txt"}));
+}
+
+TEST(ProjectProduct, ExcludedSystemsByNameOrNumber) {
+  TempFolder folder;
+  auto read = [&](const std::string& value, std::string* problem = nullptr) {
+    Diagnostics diagnostics;
+    Project project = ReadProjectText(folder.Join("p.toml"), "[product]\nname = \"P\"\nexcluded_systems = " + value + "\n",
+                                      diagnostics);
+    if (problem) *problem = diagnostics.HasErrors() ? diagnostics.Items().front().Text() : "";
+    return project.ExcludedSystems;
+  };
+  EXPECT_EQ(1022u, read("1022"));
+  EXPECT_EQ(256u + 1024u + 1u, read("[\"windows_xp\", \"vista\", \"other\"]"));
+  EXPECT_EQ(32768u, read("[\"windows_10\"]"));
+  std::string problem;
+  read("[\"windows_11\"]", &problem);
+  EXPECT_EQ(folder.Join("p.toml") + ":3: error: unknown system 'windows_11' in 'excluded_systems'; expected other, "
+                "win32s, windows_95, windows_98, windows_me, nt3, nt4, windows_2000, windows_xp, server_2003, vista, "
+                "server_2008, windows_7, windows_8, server_2012, windows_10",
+            problem);
 }
 
 TEST(Messages, EnglishTableCoversEveryNumberWithItsFormatFields) {
