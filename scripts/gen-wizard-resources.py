@@ -93,17 +93,9 @@ GLOW = (120, 196, 222)
 def side_image():
     p = Picture(212, 424)
     for y in range(p.height):
-        rgb = lerp(DEEP, LIGHT, quantise(y / (p.height - 1), 48))
+        rgb = lerp(DEEP, LIGHT, quantise(y / (p.height - 1), 32))
         c = p.colour(rgb)
         p.pixels[y] = [c] * p.width
-    # Soft rings rising from the lower left.
-    for cx, cy, r, w, tint in ((40, 360, 120, 10, 0.18), (160, 300, 70, 6, 0.14), (60, 150, 46, 4, 0.10)):
-        for y in range(p.height):
-            for x in range(p.width):
-                d = math.hypot(x - cx, y - cy)
-                if abs(d - r) < w:
-                    base = p.palette[p.pixels[y][x]]
-                    p.set(x, y, lerp(base, GLOW, quantise(tint, 20)))
     # A closed box with a lid: the thing being installed.
     box = (56, 190, 156, 270)
     p.fill(lambda x, y: box[0] <= x < box[2] and box[1] <= y < box[3], (236, 226, 196))

@@ -1,6 +1,5 @@
 #include "core/win/Drawing.h"
 
-#include "core/HashTable.h"
 #include "core/MarkedText.h"
 
 namespace lk::win {
@@ -32,9 +31,21 @@ int CALLBACK CountFont(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM seen) 
   return 0;  // one font of the face is enough
 }
 
-HashTable<bool, String>& FontCache() {
-  static HashTable<bool, String> cache(32);
-  return cache;
+// The answers so far: the installer asks for a handful of names (title,
+// copyright), so a short list searched in order is the whole cache. It
+// lives until the process ends and needs no destructor.
+struct FontAnswer {
+  wchar_t Name[32];
+  bool Installed;
+};
+constexpr int kFontCacheSize = 16;
+FontAnswer g_fontAnswers[kFontCacheSize];
+int g_fontAnswerCount = 0;
+
+const FontAnswer* CachedFont(const wchar_t* name) {
+  for (int i = 0; i < g_fontAnswerCount; ++i)
+    if (::lstrcmpW(g_fontAnswers[i].Name, name) == 0) return &g_fontAnswers[i];
+  return nullptr;
 }
 
 }  // namespace
@@ -70,15 +81,14 @@ bool GradientFill(HDC dc, const Rect& rect, uint32_t top, uint32_t bottom) {
 }
 
 bool IsFontInstalled(const String& name) {
-  String key(name.c_str(), name.Length() > 31 ? 31 : name.Length());
-  key.ToLower();
-  HashTable<bool, String>& cache = FontCache();
-  if (const bool* known = cache.Get(key)) return *known;
   LOGFONTW font = {};
   font.lfCharSet = DEFAULT_CHARSET;
-  const String wide = MarkedToWide(key);
+  const String wide = MarkedToWide(name);
+  // The first 31 characters, lower-cased, are the key and the face name.
   const int32_t units = wide.WideLength() > 31 ? 31 : wide.WideLength();
   for (int32_t i = 0; i < units; ++i) font.lfFaceName[i] = static_cast<wchar_t>(wide.Wide()[i]);
+  ::CharLowerW(font.lfFaceName);
+  if (const FontAnswer* known = CachedFont(font.lfFaceName)) return known->Installed;
   int seen = 0;
   HDC screen = ::GetDC(nullptr);
   if (screen != nullptr) {
@@ -86,7 +96,11 @@ bool IsFontInstalled(const String& name) {
     ::ReleaseDC(nullptr, screen);
   }
   const bool installed = seen > 0;
-  cache.Set(key, installed);
+  if (g_fontAnswerCount < kFontCacheSize) {
+    FontAnswer& answer = g_fontAnswers[g_fontAnswerCount++];
+    ::lstrcpynW(answer.Name, font.lfFaceName, 32);
+    answer.Installed = installed;
+  }
   return installed;
 }
 

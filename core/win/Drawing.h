@@ -81,8 +81,8 @@ bool GradientFillBands(HDC dc, const Rect& rect, uint32_t top, uint32_t bottom);
 String ChooseFont(const String& list, bool* italic = nullptr);
 
 /// True when the screen has a font of this face name (first 31 characters,
-/// letter case ignored) in the default character set; answers are cached
-/// for the process.
+/// letter case ignored) in the default character set; the answers for up
+/// to 16 names are kept for the process.
 bool IsFontInstalled(const String& name);
 
 }  // namespace lk::win

@@ -34,6 +34,11 @@ void HoldStep();
 /// the process has been asked to quit.
 bool PumpMessages();
 
+/// Called with every percentage as it is set, before the messages are
+/// pumped (one listener; null for none).
+using ProgressListener = void (*)(int percent);
+void SetProgressListener(ProgressListener listener);
+
 /// The last values reported, for the progress dialog and for tests.
 struct ProgressState {
   lk::String detail;    ///< last detail text
