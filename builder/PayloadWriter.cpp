@@ -8,6 +8,7 @@
 
 #include "builder/ArchiveWriter.h"
 #include "builder/PeWriter.h"
+#include "builder/ProjectAppearance.h"
 #include "core/Checksum.h"
 #include "core/Crc32c.h"
 #include "core/compress/BlockEncoder.h"
@@ -404,9 +405,15 @@ bool BuildInstallerTo(const Project& project, const std::vector<uint8_t>& engine
   // place is known before it is written.
   const int32_t headerLength = sea::WritePayloadHeader(header).Length();
   const int32_t archiveOffset = headerLength + header.ConfigSize;
-  std::vector<uint8_t> image = engine;
+  // The engine with the publisher's resources, in front of the payload.
+  std::vector<uint8_t> stub = engine;
   AppendedSection placed;
   std::string error;
+  if (!ApplyAppearanceResources(project, stub, error)) {
+    diagnostics.Error(file, 0, error);
+    return false;
+  }
+  std::vector<uint8_t> image = stub;
   if (!PlaceSection(image, sea::kPayloadSectionName, static_cast<uint64_t>(archiveOffset), placed, error)) {
     diagnostics.Error(file, 0, error);
     return false;
@@ -492,7 +499,7 @@ bool BuildInstallerTo(const Project& project, const std::vector<uint8_t>& engine
 
   // The section's final size, the header in front of the configuration, and
   // the image checksum over the executable in front of the payload.
-  image = engine;
+  image = stub;
   // The digest record follows an archive inside the section.
   const bool withDigest = !external && archiveSize > 0;
   digest.ArchiveDigest = pipeline.ArchiveDigest();

@@ -10,6 +10,7 @@
 #include "builder/ExcludedSystems.h"
 #include "builder/Messages.h"
 #include "builder/OptionWarnings.h"
+#include "builder/ProjectAppearance.h"
 #include "builder/ProjectFiles.h"
 #include "builder/ProjectNotifications.h"
 #include "builder/TomlReader.h"
@@ -110,7 +111,7 @@ void ReadProduct(TomlReader& product, Project& project) {
 void ReadAppearance(TomlReader& look, Project& project) {
   project.TaskbarText = look.String("taskbar_text");
   project.DisplayTitle = look.String("title");
-  project.TitleSize = look.Float("title_size", project.TitleSize, 1, 500);
+  project.TitleSize = look.Float("title_size", project.TitleSize, 0.1, 10);
   project.TitleFont = look.String("title_font", project.TitleFont);
   project.TitleColor = look.Color("title_color", project.TitleColor);
   project.TitleShadow = static_cast<uint8_t>(look.Int("title_shadow", project.TitleShadow, 0, 255));
@@ -130,7 +131,7 @@ void ReadAppearance(TomlReader& look, Project& project) {
   project.CopyrightText = look.String("copyright_text");
   project.CopyrightPos = static_cast<uint8_t>(look.Int("copyright_position", project.CopyrightText.empty() ? 0 : 1, 0, 255));
   project.CopyrightColor = look.Color("copyright_color", project.CopyrightColor);
-  project.CopyrightSize = look.Float("copyright_size", project.CopyrightSize, 1, 500);
+  project.CopyrightSize = look.Float("copyright_size", project.CopyrightSize, 0.1, 10);
   project.CopyrightFont = look.String("copyright_font", project.CopyrightFont);
   project.DesktopFolderText = look.String("desktop_folder");
   std::string icon = look.String("desktop_folder_icon");
@@ -141,6 +142,7 @@ void ReadAppearance(TomlReader& look, Project& project) {
   project.PageSettings[2] = static_cast<int32_t>(look.Int("dialog_style", 1, 0, 2));
   const char* variants[] = {"licence_page", "readme_page", "destination_page", "start_menu_page", "progress_page", "summary_page"};
   for (int i = 0; i < 6; ++i) project.PageSettings[3 + i] = static_cast<int32_t>(look.Int(variants[i], 0, 0, 2));
+  ReadAppearanceFiles(look, project);
   look.ReportUnknown();
 }
 

@@ -93,7 +93,7 @@ struct Project {
 
   // Appearance.
   std::string TaskbarText, DisplayTitle, TitleFont = "Times New Roman", BannerText;
-  double TitleSize = 36.0;
+  double TitleSize = 1.0;
   uint32_t ProgressPosition = 0;
   uint16_t StepDelay = 0;
   uint8_t ShortcutMode = 0;
@@ -103,9 +103,10 @@ struct Project {
   uint32_t TitleColor = 0xFFFFFF, TopColor = 0x800000, BottomColor = 0x000000;
   uint8_t CopyrightPos = 0;
   uint32_t CopyrightColor = 0xFFFFFF;
-  double CopyrightSize = 10.0;
+  double CopyrightSize = 1.0;
   std::string CopyrightText, CopyrightFont = "Arial";
   std::string DesktopFolderText, DesktopFolderIcon, UninstallerIcon;
+  std::string IconData, SideImageData, BannerImageData;  ///< the publisher's icon and page pictures
   int32_t PageSettings[9] = {0, 0, 1, 0, 0, 0, 0, 0, 0};  ///< ExtraSpace, reserved, DialogStyle, six variants
 
   // Texts, batches, final actions.

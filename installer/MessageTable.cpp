@@ -119,6 +119,41 @@ lk::String FormatMessageText(const lk::String& formatText, const lk::String& val
   return result;
 }
 
+lk::String FormatMessageValues(const lk::String& formatText, const std::vector<lk::String>& valueTexts) {
+  lk::String format(formatText);
+  std::vector<lk::String> values(valueTexts);
+  for (lk::String& value : values) MatchTextForms(format, value);
+  // A value matched before the text turned marked is matched again.
+  for (lk::String& value : values) MatchTextForms(format, value);
+  const char* data = format.c_str();
+  const int32_t length = format.Length();
+  size_t next = 0;
+  lk::String result;
+  for (int32_t i = 0; i < length; ++i) {
+    if (data[i] != '%') {
+      result.AppendByte(static_cast<uint8_t>(data[i]));
+      continue;
+    }
+    if (i + 1 < length && data[i + 1] == '%') {
+      result.AppendChar('%');
+      ++i;
+      continue;
+    }
+    int32_t end = i + 1;
+    while (end < length && std::strchr("-+ #0123456789.lhI", data[end]) != nullptr && data[end] != '\0') ++end;
+    const bool conversion = end < length && std::strchr("diuxXsScCeEfgGp", data[end]) != nullptr && data[end] != '\0';
+    if (!conversion) {
+      result.AppendChar('%');
+      continue;
+    }
+    // Conversions beyond the values given stay empty.
+    if (next < values.size()) result.Append(values[next]);
+    ++next;
+    i = end;
+  }
+  return result;
+}
+
 void ReplaceMessageMacros(lk::String& text, const MessageMacroSource& source) {
   for (const Macro& macro : kMacros) {
     // The names are ASCII, so they read the same in both text forms.

@@ -53,6 +53,11 @@ void ReplaceMessageMacrosWide(lk::String& text, const MessageMacroSource& source
 /// in an ANSI text turns the result into marked form (so do the macros).
 lk::String FormatMessageText(const lk::String& format, const lk::String& value);
 
+/// Puts several values into a message, one per conversion in their order
+/// (message 19: the required size, the drive letter, the free size);
+/// conversions beyond the values stay empty, "%%" becomes "%".
+lk::String FormatMessageValues(const lk::String& format, const std::vector<lk::String>& values);
+
 class MessageTable {
  public:
   /// Empties the table and sizes it for the given languages and message

@@ -18,6 +18,13 @@
 #include "installer/win/ExitInstaller.h"
 #include "installer/win/MessageBoxes.h"
 #include "installer/win/VariableValues.h"
+#include "installer/win/wizard/CloseApplications.h"
+#include "installer/win/wizard/DestinationPage.h"
+#include "installer/win/wizard/EarlierInstallation.h"
+#include "installer/win/wizard/PasswordPage.h"
+#include "installer/win/wizard/ProgressDialog.h"
+#include "installer/win/wizard/StartMenuPage.h"
+#include "installer/win/wizard/TextPages.h"
 
 namespace sea::win {
 
@@ -25,7 +32,6 @@ namespace {
 
 constexpr char kUninstallRoot[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
-constexpr int kMessageNoUninstallCommand = 9;
 constexpr int kMessageInvalidPath = 14;
 constexpr int kMessageNoDrive = 16;
 constexpr int kMessageDriveRoot = 17;
@@ -43,10 +49,6 @@ EarlierInstallation& Earlier() {
 [[noreturn]] void Refuse(const lk::String& text) {
   ErrorBox(text);
   ExitInstaller(1);
-}
-
-[[noreturn]] void RefuseWith(int message, const lk::String& value) {
-  Refuse(FormatMessageText(Message(message), value));
 }
 
 lk::String LetterText(char letter) { return lk::String(&letter, 1); }
@@ -74,25 +76,7 @@ bool DestinationFromRegistry(SetupConfig& config) {
   return true;
 }
 
-// The earlier-installation handling that applies without pages: the
-// must-uninstall rule (whose page is still to come) and the outcome.
-void HandleEarlierInstallation(SetupConfig& config) {
-  const EarlierInstallation& earlier = Earlier();
-  if (!config.Flag(kMustUninstallFirst) || !MustUninstallEarlier(earlier.PrevVersion, config.MustUninstallBelow))
-    return;
-  // This rule holds in automatic mode too: the user must see why.
-  config.AutomaticMode = false;
-  if (earlier.UninstallCommand.IsEmpty()) {
-    ErrorBox(Message(kMessageNoUninstallCommand));
-    ExitInstaller(1);
-  }
-  ShowBox(lk::String::Formatted("An earlier installation of %s in \"%s\" must be uninstalled before this one can be "
-                                "installed. Uninstall it first, then run this installer again.",
-                                config.DisplayName.c_str(), earlier.PrevDir.c_str())
-              .c_str(),
-          nullptr, MB_OK | MB_ICONEXCLAMATION);
-  ExitInstaller(1);
-}
+lk::String Refusal(int message, const lk::String& value) { return FormatMessageText(Message(message), value); }
 
 // The folders refused as destinations on this system.
 std::vector<RefusedFolder> RefusedFolders() {
@@ -122,60 +106,103 @@ std::vector<RefusedFolder> RefusedFolders() {
   return refused;
 }
 
-// The checks of a destination that hold without a page. Returns the
-// checked path or ends the program.
+// The checks of a destination that hold without a page: refuses or ends
+// the program.
 void CheckDestination(SetupConfig& config) {
-  lk::String path = config.InstallDir;
-  const DestinationFault fault = CheckDestinationPath(path);
+  lk::String refusal;
   // No page to ask again: an empty path is as invalid as any.
-  if (fault == DestinationFault::kEmpty || fault == DestinationFault::kInvalid)
-    Refuse(Message(kMessageInvalidPath) + "\r\n\r\n" + path);
-  // The folder must leave room for the temporary names written into it.
-  if (lk::PathUnits(path) > lk::kMaxTempFolderUnits)
-    Refuse(Message(kMessageInvalidPath) + "\r\n\r\n" + path + "\r\n\r\n" +
-           lk::PathTooLongText(path, lk::kMaxTempFolderUnits));
-  // The drive and network tests come before the drive-root test, so the
-  // root of a missing drive is reported as the missing drive.
-  const char letter = DriveLetterOf(path);
-  if (letter != 0 && !lk::DriveExists(letter)) RefuseWith(kMessageNoDrive, LetterText(letter));
-  const uint32_t kind = letter != 0 ? lk::DriveKind(letter) : 0;
-  if (config.Flag(kRefuseNetworkDestination) && (IsUncPath(path) || (kind & lk::kDriveNetwork) != 0))
-    Refuse(Message(kMessageNetworkRefused));
-  if (fault == DestinationFault::kDriveRoot) RefuseWith(kMessageDriveRoot, path);
-  const lk::String programFiles = lk::win::ProgramFilesFolder();
-  if (!programFiles.IsEmpty() && IsSameFolder(path, programFiles)) RefuseWith(kMessageProgramFiles, programFiles);
-  const std::vector<RefusedFolder> refused = RefusedFolders();
-  const int hit = FindRefusedDestination(path, refused);
-  if (hit >= 0) {
-    const RefusedFolder& folder = refused[static_cast<size_t>(hit)];
-    if (!folder.Below) RefuseWith(kMessageProgramFiles, folder.Path);
-    Refuse(lk::String::Formatted("%s is a system folder. Please choose another destination.", path.c_str()));
+  if (CheckDestinationFolder(config.InstallDir, refusal) != DestinationVerdict::kOk) {
+    if (refusal.IsEmpty()) refusal = Message(kMessageInvalidPath) + "\r\n\r\n" + config.InstallDir;
+    Refuse(refusal);
   }
-  if (letter != 0) {
-    char root[4] = {letter, ':', '\\', 0};
-    DWORD volumeFlags = 0;
-    const bool queried = ::GetVolumeInformationA(root, nullptr, 0, nullptr, nullptr, &volumeFlags, nullptr, 0) != 0;
-    if (!queried || (volumeFlags & FILE_READ_ONLY_VOLUME) != 0 ||
-        (config.Flag(kRefuseRemovableDestination) && (kind & lk::kDriveRemovable) != 0))
-      RefuseWith(kMessageDriveRefused, LetterText(letter));
-  }
-  config.InstallDir = path;
 }
 
 void CreateAndProbe(const SetupConfig& config) {
-  if (!lk::IsFolder(config.InstallDir) && !MakeFoldersNoted(config.InstallDir)) {
-    const lk::String error = lk::win::LastErrorText();
-    Refuse(Message(kMessageFolderNotCreated) + "\r\n" + config.InstallDir + "\r\n\r\n" + error);
-  }
-  // A temporary file proves that the folder takes files.
+  lk::String refusal;
   lk::String probe;
-  if (!lk::MakeTempFileName(probe, config.InstallDir, lk::String(), true)) RefuseWith(kMessageNotWritable, config.InstallDir);
+  if (!CreateAndProbeFolder(config.InstallDir, refusal, probe)) Refuse(refusal);
   lk::DeleteFileAt(probe);
 }
 
 }  // namespace
 
 const EarlierInstallation& TheEarlierInstallation() { return Earlier(); }
+
+DestinationVerdict CheckDestinationFolder(lk::String& path, lk::String& refusal) {
+  const SetupConfig& config = GlobalSetupConfig();
+  refusal.Clear();
+  const DestinationFault fault = CheckDestinationPath(path);
+  if (fault == DestinationFault::kEmpty) return DestinationVerdict::kAskAgain;
+  if (fault == DestinationFault::kInvalid) {
+    refusal = Message(kMessageInvalidPath) + "\r\n\r\n" + path;
+    return DestinationVerdict::kRefused;
+  }
+  // The folder must leave room for the temporary names written into it.
+  if (lk::PathUnits(path) > lk::kMaxTempFolderUnits) {
+    refusal = Message(kMessageInvalidPath) + "\r\n\r\n" + path + "\r\n\r\n" +
+              lk::PathTooLongText(path, lk::kMaxTempFolderUnits);
+    return DestinationVerdict::kRefused;
+  }
+  // The drive and network tests come before the drive-root test, so the
+  // root of a missing drive is reported as the missing drive.
+  const char letter = DriveLetterOf(path);
+  if (letter != 0 && !lk::DriveExists(letter)) {
+    refusal = Refusal(kMessageNoDrive, LetterText(letter));
+    return DestinationVerdict::kRefused;
+  }
+  const uint32_t kind = letter != 0 ? lk::DriveKind(letter) : 0;
+  if (config.Flag(kRefuseNetworkDestination) && (IsUncPath(path) || (kind & lk::kDriveNetwork) != 0)) {
+    refusal = Message(kMessageNetworkRefused);
+    return DestinationVerdict::kRefused;
+  }
+  if (fault == DestinationFault::kDriveRoot) {
+    refusal = Refusal(kMessageDriveRoot, path);
+    return DestinationVerdict::kRefused;
+  }
+  const lk::String programFiles = lk::win::ProgramFilesFolder();
+  if (!programFiles.IsEmpty() && IsSameFolder(path, programFiles)) {
+    refusal = Refusal(kMessageProgramFiles, programFiles);
+    return DestinationVerdict::kRefused;
+  }
+  // The Windows and system folders, Program Files and the profile roots,
+  // whatever the destination came from (a page, a switch, a registry value).
+  const std::vector<RefusedFolder> refused = RefusedFolders();
+  const int hit = FindRefusedDestination(path, refused);
+  if (hit >= 0) {
+    const RefusedFolder& folder = refused[static_cast<size_t>(hit)];
+    refusal = folder.Below ? lk::String::Formatted("%s is a system folder. Please choose another destination.", path.c_str())
+                           : Refusal(kMessageProgramFiles, folder.Path);
+    return DestinationVerdict::kRefused;
+  }
+  if (letter != 0) {
+    char root[4] = {letter, ':', '\\', 0};
+    DWORD volumeFlags = 0;
+    const bool queried = ::GetVolumeInformationA(root, nullptr, 0, nullptr, nullptr, &volumeFlags, nullptr, 0) != 0;
+    if (!queried || (volumeFlags & FILE_READ_ONLY_VOLUME) != 0 ||
+        (config.Flag(kRefuseRemovableDestination) && (kind & lk::kDriveRemovable) != 0)) {
+      refusal = Refusal(kMessageDriveRefused, LetterText(letter));
+      return DestinationVerdict::kRefused;
+    }
+  }
+  return DestinationVerdict::kOk;
+}
+
+bool CreateAndProbeFolder(const lk::String& folder, lk::String& refusal, lk::String& probe) {
+  probe.Clear();
+  // Noted as made by this run: only those get rights or are removed again.
+  if (!lk::IsFolder(folder) && !MakeFoldersNoted(folder)) {
+    const lk::String error = lk::win::LastErrorText();
+    refusal = Message(kMessageFolderNotCreated) + "\r\n" + folder + "\r\n\r\n" + error;
+    return false;
+  }
+  // A temporary file proves that the folder takes files.
+  if (!lk::MakeTempFileName(probe, folder, lk::String(), true)) {
+    refusal = Refusal(kMessageNotWritable, folder);
+    probe.Clear();
+    return false;
+  }
+  return true;
+}
 
 void LookUpEarlierInstallation() {
   SetupConfig& config = GlobalSetupConfig();
@@ -208,16 +235,23 @@ lk::String UninstallDataFolder() {
 void SettleDestination() {
   SetupConfig& config = GlobalSetupConfig();
   const EarlierInstallation& earlier = Earlier();
+  bool pageShown = false;
   if (!DestinationFromRegistry(config)) {
     if (earlier.Found && config.Flag(kUninstaller)) {
-      HandleEarlierInstallation(config);
+      HandleEarlierInstallation();
       config.InstallDir = earlier.PrevDir;
-    } else if (config.InstallDir.IsEmpty()) {
-      config.InstallDir = config.DefaultDir;
+    } else {
+      if (config.InstallDir.IsEmpty()) config.InstallDir = config.DefaultDir;
+      if (!config.AutomaticMode && config.Flag(kDestinationPage)) pageShown = true;
     }
   }
-  CheckDestination(config);
-  CreateAndProbe(config);
+  if (pageShown) {
+    // The page runs every check itself and asks again after a refusal.
+    RunDestinationPage();
+  } else {
+    CheckDestination(config);
+    CreateAndProbe(config);
+  }
   // No uninstaller on removable media when the product says so.
   const char letter = DriveLetterOf(config.InstallDir);
   if (config.Flag(kNoUninstallerOnRemovable) && letter != 0 && (lk::DriveKind(letter) & lk::kDriveRemovable) != 0)
@@ -227,17 +261,24 @@ void SettleDestination() {
 void RunAutomaticRoad() {
   SetupConfig& config = GlobalSetupConfig();
   LookUpEarlierInstallation();
-  // The greeting, licence, readme and Start-menu pages are not shown on
-  // this road. The password page is the exception that holds in every mode;
-  // until it exists, a protected installer refuses to run rather than
-  // install without the password.
-  if (!config.Password.IsEmpty()) {
-    Refuse("This installer is protected by a password, and entering a password is not available in this version "
-           "of the engine. Nothing was installed.");
+  if (config.Flag(kGreetingInAutomaticMode) || (!config.AutomaticMode && !config.Flag(kNoGreeting))) {
+    if (!ShowGreetingPage()) ExitInstaller(1);
   }
+  // The password holds in every mode.
+  if (!config.Password.IsEmpty() && !RunPasswordPage()) ExitInstaller(1);
+  if (!config.AutomaticMode) {
+    if (!ShowTextPages(PageKind::kLicence)) CancelInstallation();
+    if (!ShowTextPages(PageKind::kReadme)) CancelInstallation();
+  }
+  if (!config.ApplicationsToClose.empty()) CloseApplications();
   SettleDestination();
   const EarlierInstallation& earlier = Earlier();
-  if (earlier.Found && !earlier.PrevStartMenu.IsEmpty()) config.ProductStartMenu = earlier.PrevStartMenu;
+  if (earlier.Found && !earlier.PrevStartMenu.IsEmpty()) {
+    config.ProductStartMenu = earlier.PrevStartMenu;
+  } else if (!config.AutomaticMode && config.Flag(kStartMenuPage)) {
+    RunStartMenuPage();
+  }
+  CreateProgressDialog(false);
 }
 
 }  // namespace sea::win

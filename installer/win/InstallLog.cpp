@@ -21,6 +21,7 @@
 #include "installer/win/AutomaticRoad.h"
 #include "installer/win/ExitInstaller.h"
 #include "installer/win/MessageBoxes.h"
+#include "installer/win/wizard/FinishPage.h"
 
 namespace sea::win {
 
@@ -28,7 +29,6 @@ namespace {
 
 constexpr int kMessageLogQuestion = 40;
 constexpr int kMessageLogQuestionCaption = 41;
-constexpr int kMessageCompleted = 42;
 constexpr int kMessageCompletedCaption = 43;
 
 constexpr char kInstallLogName[] = "Install.LOG";
@@ -166,10 +166,7 @@ void FinishInstallLog(bool reinstall, bool showMessages, const lk::String& failu
   bool showLog = false;
   if (showMessages && !config.AutomaticMode) {
     if (failureSummary.IsEmpty()) {
-      // The finish page takes this place once the wizard exists.
-      if (!config.Flag(kNoFinishPage))
-        ShowBox(Message(kMessageCompleted).c_str(), Message(kMessageCompletedCaption).c_str(),
-                MB_OK | MB_ICONINFORMATION);
+      if (!config.Flag(kNoFinishPage)) ShowFinishPage();
     } else {
       showLog = AskYesNo(FormatMessageText(Message(kMessageLogQuestion), InstallLogPath()),
                          Message(kMessageLogQuestionCaption).c_str());

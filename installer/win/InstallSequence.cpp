@@ -34,6 +34,7 @@
 #include "installer/win/RebootOps.h"
 #include "installer/win/SharedCounts.h"
 #include "installer/win/VariableValues.h"
+#include "installer/win/wizard/ProgressDialog.h"
 
 namespace sea::win {
 
@@ -78,7 +79,6 @@ void AddFirewallExceptions() {}
 void AddInstallFolderToPath() {}         // ProductFlags bit 12
 void WriteUninstallInformation() {}      // uninstaller, uninstall entry, Uninstall.DAT
 void RunPostInstallationBatch() {}
-void CloseProgressDialog() {}
 void RunInstallationExitBatch() {}
 
 // ---- the steps of this sequence -------------------------------------------
@@ -297,7 +297,7 @@ void RunInstallSequence() {
   NotifyDesktopChanged(config);
   CommitRestorePoint(config);
   HoldStep();
-  CloseProgressDialog();
+  DestroyProgressDialog();
   if (!config.RunAfter.IsEmpty()) LogF("Launch on exit: %s\r\n", config.RunAfter.c_str());
 
   // The log, the restart and the finishing steps.

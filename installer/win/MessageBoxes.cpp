@@ -1,6 +1,7 @@
 #include "installer/win/MessageBoxes.h"
 
 #include <cstdarg>
+#include <utility>
 
 #include "core/Fatal.h"
 #include "core/MarkedText.h"
@@ -9,6 +10,7 @@
 #include "installer/SetupConfig.h"
 #include "installer/win/EngineState.h"
 #include "installer/win/ExitInstaller.h"
+#include "installer/win/wizard/Page.h"
 
 namespace sea::win {
 namespace {
@@ -23,6 +25,17 @@ constexpr ButtonCaption kButtonCaptions[] = {
     {IDNO, kMessageNoButton},
     {IDCANCEL, kMessageCancelButton},
     {IDRETRY, kMessageRetryButton},
+};
+
+// The small images of the box buttons: OK and Yes 4, No and Cancel 5,
+// Retry 7.
+struct ButtonImage {
+  int control;
+  int bitmap;
+};
+
+constexpr ButtonImage kBoxButtonImages[] = {
+    {IDOK, 4}, {IDYES, 4}, {IDNO, 5}, {IDCANCEL, 5}, {IDRETRY, 7},
 };
 
 // The hook of the box being shown; only the main thread shows boxes.
@@ -60,6 +73,45 @@ void SetButtonCaptions(HWND box) {
   }
 }
 
+// Gives every button its image and a leading space, and widens the buttons
+// (and the box) so image and caption sit side by side.
+void SetButtonImages(HWND box) {
+  struct Placed {
+    HWND button;
+    RECT place;
+  };
+  Placed buttons[5];
+  int count = 0;
+  int extra = 0;
+  for (const ButtonImage& entry : kBoxButtonImages) {
+    HWND button = ::GetDlgItem(box, entry.control);
+    if (button == nullptr || !::IsWindowVisible(button)) continue;
+    const int width = SetButtonImage(box, button, entry.bitmap);
+    if (width <= 0) continue;
+    wchar_t caption[128] = {L' '};
+    ::GetWindowTextW(button, caption + 1, 127);
+    ::SetWindowTextW(button, caption);
+    extra = width + 6;
+    RECT place;
+    ::GetWindowRect(button, &place);
+    ::MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&place), 2);
+    buttons[count++] = Placed{button, place};
+  }
+  if (count == 0) return;
+  // Left to right, each button moves by the growth of those before it.
+  for (int i = 1; i < count; ++i)
+    for (int j = i; j > 0 && buttons[j].place.left < buttons[j - 1].place.left; --j) std::swap(buttons[j], buttons[j - 1]);
+  for (int i = 0; i < count; ++i) {
+    const RECT& r = buttons[i].place;
+    ::SetWindowPos(buttons[i].button, nullptr, r.left + i * extra, r.top, r.right - r.left + extra, r.bottom - r.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  RECT frame;
+  ::GetWindowRect(box, &frame);
+  ::SetWindowPos(box, nullptr, 0, 0, frame.right - frame.left + count * extra, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 LRESULT CALLBACK BoxHook(int code, WPARAM wParam, LPARAM lParam) {
   const HHOOK hook = g_boxHook;
   if (code == HCBT_ACTIVATE) {
@@ -69,8 +121,9 @@ LRESULT CALLBACK BoxHook(int code, WPARAM wParam, LPARAM lParam) {
     // The dialog class of message boxes; other windows pass untouched.
     if (lstrcmpA(className, "#32770") == 0) {
       Unhook();
-      CentreOnOwner(box, g_boxOwner);
       SetButtonCaptions(box);
+      if (GlobalSetupConfig().Flag2(sea::kButtonImages)) SetButtonImages(box);
+      CentreOnOwner(box, g_boxOwner);
     }
   }
   return ::CallNextHookEx(hook, code, wParam, lParam);

@@ -3,6 +3,9 @@
 #include "core/win/WinApi.h"
 #include "installer/MessageTable.h"
 #include "installer/SetupConfig.h"
+#include "core/win/Window.h"
+#include "installer/win/EngineState.h"
+#include "installer/win/wizard/ProgressDialog.h"
 
 namespace sea {
 
@@ -22,17 +25,8 @@ ProgressRecord& Record() {
 }  // namespace
 
 bool PumpMessages() {
-  MSG message;
-  while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      // Leave the quit request for the loop that owns it.
-      ::PostQuitMessage(static_cast<int>(message.wParam));
-      return false;
-    }
-    ::TranslateMessage(&message);
-    ::DispatchMessageA(&message);
-  }
-  return true;
+  // The progress dialog's keys (Tab, Space, Esc) go through the dialog manager.
+  return !lk::win::PumpMessages(win::Engine().ProgressWindow);
 }
 
 void StartStep(int messageNumber) {
@@ -41,11 +35,13 @@ void StartStep(int messageNumber) {
   record.stepStart = ::GetTickCount();
   record.state.stepMessage = messageNumber;
   record.state.detail = Message(messageNumber);
+  win::ShowProgressDetail(record.state.detail);
   PumpMessages();
 }
 
 void SetStatus(const lk::String& text) {
   Record().state.detail = text;
+  win::ShowProgressDetail(text);
   PumpMessages();
 }
 
@@ -59,6 +55,7 @@ void SetProgress(int percent) {
   if (percent < 0) percent = 0;
   if (percent > 100) percent = 100;
   Record().state.percent = percent;
+  win::ShowProgressPercent(percent);
   if (g_progressListener != nullptr) g_progressListener(percent);
   PumpMessages();
 }

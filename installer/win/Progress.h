@@ -3,8 +3,9 @@
 // window messages so that the windows stay responsive while the main thread
 // installs (there is no worker thread).
 //
-// Until the progress dialog exists the calls record the values (for the
-// dialog that comes later and for tests) and only pump messages.
+// The calls record the values (for tests) and show them in the progress
+// dialog (installer/win/wizard/ProgressDialog.h) when it exists; without it
+// they only pump messages.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,7 @@ void SetProgress(int percent);
 void HoldStep();
 
 /// Dispatches the pending window messages of this thread. Returns false when
-/// the process has been asked to quit (the quit message is re-posted).
+/// the process has been asked to quit.
 bool PumpMessages();
 
 /// Called with every percentage as it is set, before the messages are

@@ -17,6 +17,8 @@
 #include "installer/win/MessageBoxes.h"
 #include "installer/win/Payload.h"
 #include "installer/win/VariableValues.h"
+#include "installer/win/wizard/InstallerWindow.h"
+#include "installer/win/wizard/LanguageDialog.h"
 
 namespace sea::win {
 namespace {
@@ -61,6 +63,12 @@ void CopyIntoConfig(const CommandLineOptions& options, SetupConfig& config) {
   config.ExtraBatch3 = options.ExtraBatch3;
 }
 
+// The progress bar and the button images need the common controls.
+void InitialiseCommonControls() {
+  INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+  ::InitCommonControlsEx(&controls);
+}
+
 }  // namespace
 
 void HardenDllLoading() {
@@ -98,6 +106,8 @@ void StoreStartupState(HINSTANCE instance, const char* commandLine) {
   state.LargeIcon = LoadProgramIcon(instance, SM_CXICON, SM_CYICON);
   state.SmallIcon = LoadProgramIcon(instance, SM_CXSMICON, SM_CYSMICON);
   Messages().SetMacroSource(&g_macros);
+  InitialiseCommonControls();
+  SetInstallerWindowFactory(&CreateInstallerWindow);
   SetCorruptTextSource([] { return Message(kMessageCorrupt); });
 }
 
@@ -149,8 +159,7 @@ void LoadPayloadAndConfiguration() {
 void ChooseLanguage() {
   const SetupConfig& config = GlobalSetupConfig();
   if (Messages().LanguageCount() <= 1 || config.AutomaticMode) return;
-  // The language dialog arrives with the wizard pages; until then the
-  // default language (the last "English", else the first) stays current.
+  if (!RunLanguageDialog()) ExitInstaller(1);
 }
 
 void SetFallbackTitle() {
@@ -160,12 +169,8 @@ void SetFallbackTitle() {
 }
 
 void HandOverToWizard() {
-  // Automatic mode needs no page: it installs at once.
-  if (GlobalSetupConfig().AutomaticMode) RunSilentInstallation();
-  ShowBox("All checks before the wizard passed, but the setup wizard is not part of this engine build yet. Nothing "
-          "was installed. Run the installer with /a to install without the wizard.",
-          nullptr, MB_ICONINFORMATION | MB_OK);
-  ExitInstaller(1);
+  // The pages that apply in this mode, then the installation.
+  RunSilentInstallation();
 }
 
 void ShowUsage(const char* reason) {

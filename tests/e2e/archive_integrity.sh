@@ -40,7 +40,7 @@ version = "1.0"
 default_dir = "C:\\IntTest"
 
 [options]
-no_window = true
+progress_dialog = false
 ask_before_restart = true
 always_log = true
 compress = false

@@ -19,7 +19,7 @@ name = "Registry Refusal"
 version = "1.0"
 default_dir = "HKCU\\Software\\Brisolt Tests\\Dir"
 [options]
-no_window = true
+progress_dialog = false
 ask_before_restart = true
 grant_folder_rights = true
 [[file]]
@@ -48,7 +48,7 @@ name = "Grant Test"
 version = "1.0"
 default_dir = "C:\\GrantTest"
 [options]
-no_window = true
+progress_dialog = false
 ask_before_restart = true
 always_log = true
 grant_folder_rights = true
@@ -74,7 +74,7 @@ cat >"$work/away/brisolt.toml" <<'TOML'
 name = "Away Test"
 default_dir = "C:\\AwayTest"
 [options]
-no_window = true
+progress_dialog = false
 ask_before_restart = true
 [[file]]
 source = "away.txt"

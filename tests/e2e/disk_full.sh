@@ -58,7 +58,7 @@ name = "Full Log Test"
 version = "1.0"
 default_dir = "R:\\Logged"
 [options]
-no_window = true
+progress_dialog = false
 ask_before_restart = true
 always_log = true
 [[file]]

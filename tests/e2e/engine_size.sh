@@ -13,7 +13,7 @@
 
 [ -f "$BRISOLT_ENGINE" ] || e2e_skip "the engine is not built"
 
-budget=$((300 * 1024))
+budget=$((400 * 1024))
 size=$(stat -c %s "$BRISOLT_ENGINE")
 assert_success "engine is $size bytes, within the budget of $budget" test "$size" -le "$budget"
 

@@ -23,7 +23,7 @@ default_dir = "C:\\\\$1"
 external_archive = true
 
 [options]
-no_window = true
+progress_dialog = false
 always_log = true
 uninstaller = false
 

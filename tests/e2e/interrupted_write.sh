@@ -19,7 +19,7 @@ name = "Interrupted Test"
 version = "1.0"
 default_dir = "C:\\CutTest"
 [options]
-no_window = true
+progress_dialog = false
 ask_before_restart = true
 always_log = true
 compress = false

@@ -20,7 +20,7 @@ version = "1.0"
 default_dir = "C:\\OtherTest"
 
 [options]
-no_window = true
+progress_dialog = false
 ask_before_restart = true
 
 [[file]]

@@ -3,7 +3,7 @@
 # of the wrong bitness, an excluded system, a missing master product and a
 # second installer while one runs. Each refusal shows its message in an error
 # box and ends with exit code 1; an installer that passes every check reaches
-# the engine's closing message.
+# the greeting page, whose Cancel ends it with exit code 1.
 . "$BRISOLT_LIB"
 
 builder=$BRISOLT_BIN_DIR/brisolt-build
@@ -13,7 +13,8 @@ builder=$BRISOLT_BIN_DIR/brisolt-build
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 echo "hello" >"$work/hello.txt"
-passed_text="All checks before the wizard passed"
+passed_text="Welcome to the setup of Check Tool."
+greeting_caption="Check Tool Setup"
 
 # make_setup NAME PRODUCT_LINES OPTION_LINES - builds $work/NAME.exe from a
 # small project and sets SETUP to it.
@@ -38,6 +39,20 @@ run_setup() {
   BOX_TEXT=""
   BOX_CAPTION=""
   box_answer "$caption" 1 30 || true
+  wait_exit "$BG_PID"
+}
+
+# greeting_text - waits for the greeting page and prints its text.
+greeting_text() { uidriver wait --class "#32770" --caption "$greeting_caption" --timeout 30 --text-of 1009; }
+# cancel_greeting - presses Cancel on the greeting page.
+cancel_greeting() { uidriver wait --class "#32770" --caption "$greeting_caption" --timeout 30 --press 1003 --wait-gone; }
+
+# reach_greeting SETUP - runs the installer up to its greeting page, reads
+# the page into BOX_TEXT and cancels it; EXIT_CODE the exit code.
+reach_greeting() {
+  BRISOLT_ENGINE=$1 start_engine
+  BOX_TEXT=$(greeting_text)
+  cancel_greeting >/dev/null
   wait_exit "$BG_PID"
 }
 
@@ -90,26 +105,26 @@ run_setup Error "$SETUP"
 assert_contains "$BOX_TEXT" "needs Check Master Suite" "an entry without an uninstall command is no master"
 assert_success "add the master's uninstall command" \
   wine reg add "$master_key" /v UninstallString /d "C:\\master\\uninstall.exe" /reg:32 /f
-run_setup "Brisolt Setup" "$SETUP"
+reach_greeting "$SETUP"
 assert_contains "$BOX_TEXT" "$passed_text" "an installed master product passes"
-assert_eq 1 "$EXIT_CODE" "exit code after the closing message"
+assert_eq 1 "$EXIT_CODE" "exit code after Cancel on the greeting page"
 
 # --- single instance: a second installer while the first one waits ---------------
 make_setup single "" "single_instance = true"
 BRISOLT_ENGINE=$SETUP start_engine
 first_pid=$BG_PID
-first_text=$(box_text "Brisolt Setup" 30)
+first_text=$(greeting_text)
 assert_contains "$first_text" "$passed_text" "the first installer passes the checks"
 run_setup Error "$SETUP"
 assert_eq "Another setup program is already running. Please wait until it has ended and try again." "$BOX_TEXT" \
   "the second installer is refused"
 assert_eq 1 "$EXIT_CODE" "exit code of the refused second installer"
-box_press "Brisolt Setup" 1 >/dev/null
+cancel_greeting >/dev/null
 wait_exit "$first_pid"
 assert_eq 1 "$EXIT_CODE" "exit code of the first installer"
 
 # Once the first one has ended, the mutex is free again.
-run_setup "Brisolt Setup" "$SETUP"
+reach_greeting "$SETUP"
 assert_contains "$BOX_TEXT" "$passed_text" "an installer after the first one passes"
 
 e2e_finish

@@ -31,7 +31,7 @@ publisher = "${PUBLISHER:-Éditions Ω}"
 default_dir = "$2"
 
 [options]
-no_window = true
+progress_dialog = false
 always_log = true
 ask_before_restart = true
 error_boxes_in_automatic_mode = true

@@ -12,6 +12,11 @@
 //   --text-of ID         the text of control ID on one line
 //   --raw-text-of ID     the text of control ID as raw UTF-8, no newline
 //   --set-text ID TEXT   replaces the text of control ID (an edit box)
+//   --enabled ID         "1" when control ID is enabled, else "0"
+//   --checked ID         "1" when check box ID is checked, else "0"
+//   --select ID INDEX    selects entry INDEX of list box ID and notifies its owner
+//   --size               "<width> <height>" of the window in pixels
+//   --size-of ID         "<width> <height>" of control ID in pixels
 //   --press ID           posts WM_COMMAND/BN_CLICKED for button ID to the window
 //   --click ID           sends BM_CLICK to button ID
 //   --command ID         posts WM_COMMAND ID even when there is no such control
@@ -174,13 +179,18 @@ int RunWait(int argc, wchar_t** argv) {
     std::wstring a = argv[i];
     int id = 0;
     bool takesId = a == L"--text-of" || a == L"--raw-text-of" || a == L"--set-text" ||
-                   a == L"--press" || a == L"--click" || a == L"--command";
+                   a == L"--press" || a == L"--click" || a == L"--command" ||
+                   a == L"--enabled" || a == L"--checked" || a == L"--select" || a == L"--size-of";
     if (takesId && (i + 1 >= argc || !ParseId(argv[i + 1], id)))
       return Usage("missing or bad control id after " + tool::ToUtf8(a));
     if (takesId) ++i;
 
     if (a == L"--dump") {
       if (int rc = Dump(top)) return rc;
+    } else if (a == L"--size") {
+      RECT r;
+      if (!::GetWindowRect(top, &r)) return kNoAnswer;
+      tool::Out(tool::Format("%ld %ld\n", r.right - r.left, r.bottom - r.top));
     } else if (a == L"--caption-text") {
       std::wstring text;
       if (!TextOf(top, text)) return kNoAnswer;
@@ -208,6 +218,28 @@ int RunWait(int argc, wchar_t** argv) {
         std::wstring text;
         if (!TextOf(c, text)) return kNoAnswer;
         tool::Out(a == L"--text-of" ? tool::Escape(text) + "\n" : tool::ToUtf8(text));
+      } else if (a == L"--select") {
+        // Selects a list entry as a click would: the list, then the owner's
+        // selection-change notice.
+        int index = 0;
+        if (i + 1 >= argc || !ParseId(argv[i + 1], index)) return Usage("--select needs ID and INDEX");
+        ++i;
+        DWORD_PTR r = 0;
+        if (!::SendMessageTimeoutW(c, LB_SETCURSEL, static_cast<WPARAM>(index), 0, SMTO_ABORTIFHUNG, kAnswerMs, &r))
+          return kNoAnswer;
+        if (!::PostMessageW(top, WM_COMMAND, MAKEWPARAM(id, LBN_SELCHANGE), reinterpret_cast<LPARAM>(c)))
+          return kNoAnswer;
+      } else if (a == L"--size-of") {
+        RECT r;
+        if (!::GetWindowRect(c, &r)) return kNoAnswer;
+        tool::Out(tool::Format("%ld %ld\n", r.right - r.left, r.bottom - r.top));
+      } else if (a == L"--enabled") {
+        tool::Out(::IsWindowEnabled(c) ? "1\n" : "0\n");
+      } else if (a == L"--checked") {
+        DWORD_PTR state = 0;
+        if (!::SendMessageTimeoutW(c, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &state))
+          return kNoAnswer;
+        tool::Out(state == BST_CHECKED ? "1\n" : "0\n");
       } else if (a == L"--set-text") {
         if (i + 1 >= argc) return Usage("--set-text needs ID and TEXT");
         DWORD_PTR r = 0;

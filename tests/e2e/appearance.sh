@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The publisher's look: an installer built with its own icon, side image and
+# banner in each of the three page styles. The builder refuses a picture of
+# the wrong size at its line; the built file's version resource names the
+# product; each style shows its templates (plain: no picture; side image:
+# the side image; banner: the banner with its two texts), which the
+# screenshots under build/screenshots/ show. The buttons carry their small
+# images (button_images) on the pages.
+. "$BRISOLT_LIB"
+
+builder=$BRISOLT_BIN_DIR/brisolt-build
+[ -x "$builder" ] || e2e_skip "brisolt-build is not built"
+[ -f "$BRISOLT_ENGINE" ] || e2e_skip "the engine is not built"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+python3 "$BRISOLT_SOURCE_DIR/tests/e2e/make_pictures.py" "$work"
+printf 'Styled.\r\n' >"$work/styled.txt"
+
+# make_setup STYLE [SIDE_IMAGE] - builds $work/STYLE.exe; SETUP names it.
+make_setup() {
+  cat >"$work/$1.toml" <<TOML
+[product]
+name = "Styled Tool"
+version = "3.1.4"
+publisher = "Brisolt Styles"
+default_dir = 'C:\Styled Tool'
+
+[appearance]
+icon = "product.ico"
+side_image = "${2:-side.bmp}"
+banner_image = "banner.bmp"
+banner_text = "Styled Tool 3.1"
+page_style = "$1"
+
+[options]
+button_images = true
+
+[[file]]
+source = "styled.txt"
+TOML
+  SETUP=$work/$1.exe
+  "$builder" build "$work/$1.toml" --engine "$BRISOLT_ENGINE" -o "$SETUP" 2>"$work/build-errors.txt"
+}
+
+# --- refusals of the builder ------------------------------------------------------------
+make_setup side_image small.bmp
+assert_eq 1 "$?" "a side image of the wrong size is refused"
+assert_contains "$(cat "$work/build-errors.txt")" \
+  "side_image.toml:9: error: 'side_image' must be 212 x 424 pixels, not 100 x 100 (save it as a 24-bit BMP of 212 x 424 pixels)" \
+  "the refusal names the line, the sizes and the fix"
+
+# --- the three styles ------------------------------------------------------------------------
+for style in plain side_image banner; do
+  assert_success "build the $style installer" make_setup $style
+  if [ "$style" = side_image ]; then
+    version=$(filelist --version "$(win_path "$SETUP")" | tr -d '\r' | cut -f5)
+    assert_eq "3.1.4.0" "$version" "the built installer's file version is the product's"
+  fi
+  BRISOLT_ENGINE=$SETUP start_engine
+  if [ "$style" = banner ]; then
+    # The banner's caption is the header; its texts are BannerText and the sub-title.
+    greeting=(uidriver wait --class "#32770" --caption "Styled Tool Setup" --timeout 30)
+    assert_eq "Styled Tool 3.1" "$("${greeting[@]}" --text-of 1034)" "the banner shows BannerText"
+    assert_eq "Styled Tool Setup" "$("${greeting[@]}" --text-of 1035)" "and the sub-title"
+  else
+    greeting=(uidriver wait --class "#32770" --caption "Styled Tool Setup" --timeout 30)
+  fi
+  "${greeting[@]}" --text-of 1009 >/dev/null
+  assert_eq " &Next >" "$("${greeting[@]}" --text-of 1001)" "Next has its image and a leading space ($style)"
+  screenshot "$style-greeting"
+  "${greeting[@]}" --press 1001 --wait-gone >/dev/null
+  if [ "$style" = banner ]; then
+    destination=(uidriver wait --class "#32770" --caption "Styled Tool Setup" --timeout 30)
+    assert_eq "Choose the destination folder" "$("${destination[@]}" --text-of 1035)" \
+      "the banner page's sub-title is message 24"
+  else
+    destination=(uidriver wait --class "#32770" --caption "Choose the destination folder" --timeout 30)
+  fi
+  controls=$("${destination[@]}" --dump | cut -f2 | tr '\n' ' ')
+  case $style in
+    plain) assert_success "the plain page has neither picture" test "${controls/1021/}" = "$controls" -a "${controls/1032/}" = "$controls" ;;
+    side_image) assert_contains "$controls" " 1021 " "the side-image page has its picture" ;;
+    banner) assert_contains "$controls" " 1032 " "the banner page has its banner" ;;
+  esac
+  screenshot "$style-destination"
+  "${destination[@]}" --press 1003 --wait-gone >/dev/null
+  # Wine's message boxes use the system's own buttons, which take no image
+  # list; the box keeps its plain captions there.
+  [ "$style" = side_image ] && screenshot "$style-cancel-box"
+  box_answer "Styled Tool Setup" 1
+  wait_exit "$BG_PID" 30
+  assert_eq 1 "$EXIT_CODE" "Cancel in the $style style exits with 1"
+done
+
+# --- window values out of range are drawn safely ------------------------------------------------
+# A title position and shadow beyond their range, a copyright position of 9,
+# an unknown stretch mode, and a background bitmap cut short after its
+# header: the window is drawn (the bitmap left out) and the page comes.
+head -c 2000 "$work/side.bmp" >"$work/cut.bmp"
+cat >"$work/odd.toml" <<'TOML'
+[product]
+name = "Styled Tool"
+
+[appearance]
+title = "Odd Values"
+title_position = 200
+title_shadow = 255
+copyright_text = "(c) odd"
+copyright_position = 9
+bitmap = "cut.bmp"
+bitmap_size = 100
+stretch_mode = 9
+top_color = "#FF0000"
+bottom_color = "#FF0000"
+
+[[file]]
+source = "styled.txt"
+TOML
+assert_success "build the installer with odd window values" "$builder" build "$work/odd.toml" \
+  --engine "$BRISOLT_ENGINE" -o "$work/odd.exe"
+BRISOLT_ENGINE=$work/odd.exe start_engine
+assert_success "the window is drawn" uidriver wait --class "SEA Window Class" --timeout 30
+assert_success "the greeting page comes" uidriver wait --class "#32770" --caption "Styled Tool Setup" --timeout 30 --text-of 1009
+screenshot odd-values
+uidriver wait --class "#32770" --caption "Styled Tool Setup" --timeout 10 --press 1003 --wait-gone >/dev/null
+wait_exit "$BG_PID" 30
+assert_eq 1 "$EXIT_CODE" "the odd installer ends normally after Cancel"
+
+e2e_finish
