@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "builder/Messages.h"
+#include "builder/ProjectBatches.h"
 #include "builder/ProjectFiles.h"
 #include "builder/TomlReader.h"
 #include "installer/OptionBits.h"
@@ -150,13 +151,6 @@ void ReadTextFiles(TomlReader& texts, const char* key, const char* what, Project
     std::string content;
     if (ReadNamedFile(texts, key, project, name, content)) out.push_back(content);
   }
-}
-
-void ReadBatches(TomlReader& batches, Project& project) {
-  const char* keys[7] = {"pre_install", "post_install", "install_exit", "uninstall_before",
-                         "uninstall_after", "upgrade", "reinstall"};
-  for (int i = 0; i < 7; ++i) project.Batches[i] = batches.String(keys[i]);
-  batches.ReportUnknown();
 }
 
 void ReadFinal(TomlReader& final, Project& project) {
