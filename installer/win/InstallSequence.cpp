@@ -24,12 +24,14 @@
 #include "installer/win/ConditionalDeletions.h"
 #include "installer/win/EngineState.h"
 #include "installer/win/ExitInstaller.h"
+#include "installer/win/InstallBatches.h"
 #include "installer/win/InstallLog.h"
 #include "installer/win/MessageBoxes.h"
 #include "installer/win/Payload.h"
 #include "installer/win/Progress.h"
 #include "installer/win/RebootOps.h"
 #include "installer/win/SharedCounts.h"
+#include "installer/win/UninstallRegistration.h"
 #include "installer/win/VariableValues.h"
 
 namespace sea::win {
@@ -64,7 +66,6 @@ SequenceState& State() {
 // ---- steps whose machinery comes with later parts of the engine ----------
 // Each is called at its place in the sequence and does nothing yet.
 
-void RunPreInstallationBatches() {}      // pre-installation, upgrade and reinstall batches
 void BroadcastFontChange() {}            // after fonts were registered
 void RegisterComponents() {}             // COM servers and type libraries
 void InstallDriverPackages() {}
@@ -73,13 +74,16 @@ void WriteReadmeAndLicenceFiles() {}
 void ApplyRegistryTexts() {}             // registry texts and file associations
 void AddFirewallExceptions() {}
 void AddInstallFolderToPath() {}         // ProductFlags bit 12
-void WriteUninstallInformation() {}      // uninstaller, uninstall entry, Uninstall.DAT
-void RunPostInstallationBatch() {}
 void StartOutcomeNotification() {}       // the notification address of this run's outcome
 void CloseProgressDialog() {}
-void RunInstallationExitBatch() {}
 
 // ---- the steps of this sequence -------------------------------------------
+
+// The uninstaller, the Windows uninstall entry and Uninstall.DAT.
+void WriteUninstallInformation() {
+  RegisterUninstaller(State().SharedFilesText);
+  WriteUninstallDataOrReport();
+}
 
 void BeginRestorePoint(SetupConfig& config) {
   if (!config.Flag2(kRestorePoint)) return;
@@ -277,6 +281,7 @@ void RunInstallSequence() {
   if (config.Flag(kAddToPath)) AddInstallFolderToPath();
   SetProgress(99);
   if (config.Flag(kUninstaller)) WriteUninstallInformation();
+  WriteInstallFolderValue();
   RunPostInstallationBatch();
   StartOutcomeNotification();
   NotifyDesktopChanged(config);
