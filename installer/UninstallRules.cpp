@@ -94,7 +94,8 @@ std::vector<SharedFileItem> ParseSharedFiles(const lk::String& sharedFiles) {
 lk::String SelfRemovalBatchText(const lk::String& uninstallerPath, const lk::String& installDir,
                                 const lk::String& uninstallSubdir, const lk::String& batchPath) {
   lk::String text;
-  text.AppendFormat(":Repeat\r\ndel \"%s\"\r\nif exist \"%s\" goto Repeat\r\n", uninstallerPath.c_str(),
+  if (!uninstallerPath.IsEmpty())
+    text.AppendFormat(":Repeat\r\ndel \"%s\"\r\nif exist \"%s\" goto Repeat\r\n", uninstallerPath.c_str(),
                     uninstallerPath.c_str());
   text.Append("CHOICE /T 3 /D Y\r\n");
   lk::String sub = uninstallSubdir;

@@ -41,7 +41,8 @@ constexpr char kSelfRemovalBatchName[] = "delunins.bat";
 /// The text of the self-removal batch: retry deleting the uninstaller until
 /// it is gone, wait, remove the uninstall data folder and each parent of it
 /// up to the install folder (deepest first, at most 50), the install folder,
-/// and finally the batch itself.
+/// and finally the batch itself. Without an uninstaller path there is no
+/// file to wait for and the batch only removes the folders.
 lk::String SelfRemovalBatchText(const lk::String& uninstallerPath, const lk::String& installDir,
                                 const lk::String& uninstallSubdir, const lk::String& batchPath);
 

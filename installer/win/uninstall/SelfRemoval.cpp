@@ -8,6 +8,7 @@
 #include "installer/UninstallRules.h"
 #include "installer/Variables.h"
 #include "installer/win/UninstallDataFile.h"
+#include "installer/win/uninstall/UninstallRun.h"
 
 namespace sea::win {
 
@@ -24,9 +25,16 @@ lk::String RunningExecutable() {
 
 void ScheduleSelfRemoval() {
   const SetupConfig& config = GlobalSetupConfig();
+  // The file to remove is the installed uninstaller. When the uninstallation
+  // was started from another copy (the installer run with /u), that copy is
+  // the user's and stays; only the installed one goes.
+  lk::String uninstaller = TheUninstallRun().UninstallerPath;
+  if (!IsRemovablePathRecord(uninstaller)) {
+    const lk::String running = RunningExecutable();
+    uninstaller = IsInsideFolder(running, TheUninstallRun().DataFolder) ? running : lk::String();
+  }
   const lk::String batchPath = JoinFolder(lk::TemporaryFolder(), lk::String(kSelfRemovalBatchName));
-  const lk::String text =
-      SelfRemovalBatchText(RunningExecutable(), config.InstallDir, config.UninstallSubdir, batchPath);
+  const lk::String text = SelfRemovalBatchText(uninstaller, config.InstallDir, config.UninstallSubdir, batchPath);
   if (!WriteWholeFile(batchPath, text)) return;
   const lk::String commandLine =
       lk::String("\"") + lk::win::CommandInterpreter() + "\" /c " + lk::ShortPath(batchPath);

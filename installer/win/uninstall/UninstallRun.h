@@ -25,6 +25,7 @@ struct UninstallRun {
   lk::String ProductName;      ///< DisplayName, else KeyName
   lk::String DataFolder;       ///< install folder joined with UninstallSubdir
   lk::String DataFilePath;     ///< Uninstall.DAT in the data folder
+  lk::String UninstallerPath;  ///< the installed uninstaller, from "UninstallString"
   lk::win::RegistryKey Key;    ///< the uninstall key, open for reading and writing
   WrittenSet DeletedFiles;     ///< lower-cased paths deleted by the file phase
   std::vector<lk::String> Folders;  ///< folder records, without their "~"

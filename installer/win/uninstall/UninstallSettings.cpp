@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/FileError.h"
+#include "core/win/Process.h"
 #include "core/win/Registry.h"
 #include "core/win/SystemFolders.h"
 #include "core/win/WinApi.h"
@@ -97,6 +98,7 @@ bool ReadUninstallSettings(const lk::String& keyName) {
   config.ProductRegistry = key.ReadText("ProductRegistry");
   config.UninstallBatch1 = key.ReadText("UninstallBatch1");
   config.UninstallBatch2 = key.ReadText("UninstallBatch2");
+  run.UninstallerPath = lk::win::ProgramOfCommandLine(key.ReadText("UninstallString"));
   run.DataFolder = JoinFolder(config.InstallDir, config.UninstallSubdir);
   run.DataFilePath = UninstallDataPath();
   return true;
