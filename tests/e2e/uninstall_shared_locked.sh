@@ -59,7 +59,7 @@ for name in Publisher ShortcutMode NotifyURL UninstallBatch1 UninstallBatch2 Pro
   assert_log_lacks "$values" "$name	" "an empty $name is not written"
 done
 assert_success "the install date has the library's default form" \
-  grep -qE '^InstallDate	REG_SZ	[0-9]{1,2}/[0-9]{1,2}/[0-9]{2} [0-9]{1,2}:[0-9]{2}:[0-9]{2}(am|pm)$' <<<"$values"
+  grep -qE '^InstallDate	REG_SZ	[0-9]{1,2}/[0-9]{1,2}/[0-9]{2} [0-9]{1,2}:[0-9]{2}:[0-9]{2}[ap]$' <<<"$values"
 one_values=$(regcheck values "$(uninstall_key RoundTrip)" | tr -d '\r')
 assert_log_has "$one_values" "VersionMinor	REG_DWORD	0x0000000C" "version 5.12.3 gives minor 12"
 assert_log_has "$one_values" "Comments	REG_SZ	made by the round-trip test" "a configured value is written into the entry"
