@@ -29,11 +29,17 @@ assert_contains "$BOXES" "No product named 'No Such Product' is installed." "the
 assert_eq 1 "$EXIT_CODE" "exit code 1 with the box too"
 
 # --- install, then uninstall through QuietUninstallString --------------------------
-run_setup_auto "$work/setup.exe"
+run_setup_auto "$work/setup.exe" '/b1:"echo b1 ran~~echo `quoted`" /b3:"echo b3 ran>>C:\rt-exit.txt"'
 assert_eq 1 "$EXIT_CODE" "the installation completes"
 assert_success "the uninstaller is in the uninstall data folder" test -f "$target/Uninstall/Uninstall.exe"
 assert_success "Uninstall.DAT is written" test -f "$target/Uninstall/Uninstall.DAT"
 log=$(install_log "$target")
+assert_log_has "$log" "Running Pre-Installation Batch..." "the pre-installation batch output is logged"
+assert_log_has "$log" "pre batch" "the pre-installation batch ran (its pause line dropped in automatic mode)"
+assert_log_has "$log" "b1 ran" "the /b1 commands are appended"
+assert_log_has "$log" '"quoted"' "a backquote in /b1 stands for a double quote"
+assert_eq "$(printf 'exit batch\nb3 ran')" "$(tr -d '\r' <"$(drive_c)/rt-exit.txt" 2>/dev/null)" "the installation-exit batch ran with the /b3 commands"
+rm -f "$(drive_c)/rt-exit.txt"
 assert_log_has "$log" "Running Post-Installation Batch..." "the post-installation batch output is logged"
 assert_log_has "$log" "post batch in C:\\RoundTrip" "the batch sees InstallDir"
 assert_log_has "$log" "version 5.12.3" "the batch sees Version"
