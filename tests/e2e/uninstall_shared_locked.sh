@@ -3,7 +3,8 @@
 # the file, uninstalling the second removes it. A file held open during the
 # uninstallation stays, is reported, and is the only file record of the
 # rewritten Uninstall.DAT; the uninstall key stays too, and a second run
-# after the file is released finishes the job. The entry's values are
+# after the file is released finishes the job. A window named by the
+# product's window-closing record is closed before anything is removed. The entry's values are
 # checked as Windows reads them, and the interactive UninstallString asks its
 # question and reports the end in boxes.
 . "$BRISOLT_LIB"
@@ -68,8 +69,14 @@ assert_eq "$(printf 'REG_SZ\tC:\\\\RoundTrip')" "$(regcheck get 'HKCU\Software\B
   "a configured value with a key path goes to that key"
 
 # --- the second product, through its UninstallString and the boxes --------------------------
+# Its window-closing record closes Notepad first.
+wine notepad </dev/null >/dev/null 2>&1 &
+notepad_pid=$!
+assert_success "Notepad is running" uidriver wait --class Notepad --timeout 30
 command=$(regcheck raw "$key" UninstallString)
 run_command_line "$command"
+for _ in $(seq 50); do kill -0 "$notepad_pid" 2>/dev/null || break; sleep 0.1; done
+assert_success "the uninstaller closed Notepad" bash -c "! kill -0 $notepad_pid 2>/dev/null"
 assert_eq 0 "$EXIT_CODE" "the interactive uninstallation succeeds"
 assert_contains "$BOXES" "Do you want to remove Round Trip Two and all of its parts from your computer?" "it asks first"
 assert_contains "$BOXES" "Round Trip Two was removed from your computer." "it reports the end"
