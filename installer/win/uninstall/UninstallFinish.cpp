@@ -68,6 +68,10 @@ void FinishUninstall() {
   run.Key.CloseAll();
   NotifyDesktopChanged(config);
   SetProgress(100);
+  if (run.RedirectionOff) {
+    lk::win::RevertFileSystemRedirection(run.RedirectionState);
+    run.RedirectionOff = false;
+  }
   if (config.Flag(kProgressDialog)) HoldStage();
 }
 

@@ -30,6 +30,8 @@ struct UninstallRun {
   WrittenSet DeletedFiles;     ///< lower-cased paths deleted by the file phase
   std::vector<lk::String> Folders;  ///< folder records, without their "~"
   lk::String ProductFonts;     ///< "ProductFonts": quoted font name and file name pairs
+  void* RedirectionState = nullptr;  ///< for a 64-bit product: the redirection to restore
+  bool RedirectionOff = false;
   uint32_t StageStart = 0;     ///< tick count at the start of the current stage
 };
 

@@ -82,10 +82,11 @@ bool ReadUninstallSettings(const lk::String& keyName) {
   config.ProductFlags2 = static_cast<uint32_t>(std::strtoul(key.ReadText("ProductFlags2").c_str(), nullptr, 10));
   config.Bitness = key.ReadInteger("Bitness", 0) == 1 ? 1 : 0;
   if (config.Bitness == 1) {
-    // Left off for the rest of the process: every path of a 64-bit product
-    // names the 64-bit system folders.
-    void* previous = nullptr;
-    if (!lk::win::DisableFileSystemRedirection(&previous)) lk::Fatal("Wow64DisableWow64FsRedirection() failed");
+    // Off until the end of the run: every path of a 64-bit product names the
+    // 64-bit system folders.
+    if (!lk::win::DisableFileSystemRedirection(&run.RedirectionState))
+      lk::Fatal("Wow64DisableWow64FsRedirection() failed");
+    run.RedirectionOff = true;
   }
   ReadAppearance(key, config);
   config.DisplayVersion = key.ReadText("DisplayVersion");
