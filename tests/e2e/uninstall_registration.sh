@@ -3,7 +3,9 @@
 # product's icon, the restart marker "reboot.dat" waits for its deletion at
 # the next start, the install folder goes into the value named for older
 # products, and an uninstaller that is in use during a reinstallation is
-# replaced at the next start.
+# replaced at the next start. A window-closing record that asks keeps asking
+# while its window is open: Cancel cancels the uninstallation (exit code 1,
+# nothing removed), Retry after the window is closed goes on.
 . "$BRISOLT_LIB"
 . "$BRISOLT_SOURCE_DIR/tests/e2e/lib/install.bash"
 . "$BRISOLT_SOURCE_DIR/tests/e2e/lib/uninstall.bash"
@@ -60,5 +62,30 @@ exec 3>&-
 wait "$locker_pid" 2>/dev/null
 locker_pid=""
 wine "$BRISOLT_WIN_BIN_DIR/pendingops.exe" clear >/dev/null 2>&1
+
+# --- the question while Notepad is open -----------------------------------------------
+wine notepad </dev/null >/dev/null 2>&1 &
+notepad_pid=$!
+assert_success "Notepad is running" uidriver wait --class Notepad --timeout 30
+# Yes to the confirmation, Cancel at the prompt, OK to the notice.
+run_uninstaller "$work/setup.exe" '/u:"RegTest"'
+assert_eq 1 "$EXIT_CODE" "a cancelled uninstallation ends with exit code 1"
+assert_contains "$BOXES" "Please close Notepad and then click Retry." "the prompt names the program"
+assert_contains "$BOXES" "The removal of Registration Test was cancelled." "the cancel is confirmed"
+assert_success "nothing was removed" test -f "$target/app.txt"
+assert_success "the entry stays" regcheck exists "$(uninstall_key RegTest)"
+
+BRISOLT_RAW_CMDLINE="\"$(win_path "$work/setup.exe")\" /u:\"RegTest\"" start_wine "$BRISOLT_WIN_BIN_DIR/runraw.exe"
+uidriver wait --class "#32770" --timeout 30 --press 6 --wait-gone >/dev/null 2>&1
+prompt=$(uidriver wait --class "#32770" --timeout 30 --text-of 65535 2>/dev/null)
+assert_eq "Please close Notepad and then click Retry." "$prompt" "the prompt comes while Notepad is open"
+uidriver wait --class Notepad --timeout 10 --close >/dev/null 2>&1
+for _ in $(seq 100); do kill -0 "$notepad_pid" 2>/dev/null || break; sleep 0.1; done
+uidriver wait --class "#32770" --timeout 10 --press 4 --wait-gone >/dev/null 2>&1
+answer_boxes 60
+assert_eq 0 "$EXIT_CODE" "Retry after Notepad is closed goes on to the end"
+assert_contains "$BOXES" "Registration Test was removed from your computer." "the end is reported"
+wait_gone "$target/Uninstall" 30
+assert_success "the product is gone" test ! -e "$target/app.txt"
 wine reg delete 'HKCU\Software\Brisolt Tests' /f >/dev/null 2>&1
 e2e_finish

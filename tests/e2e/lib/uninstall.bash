@@ -27,16 +27,21 @@ run_command_line() {
 run_uninstaller() { run_command_line "\"$(win_path "$1")\" $2" "${3:-120}"; }
 
 # answer_boxes LIMIT - answers every message box of the program in BG_PID
-# (Yes, else OK) until it ends; BOXES gets caption and text of each.
+# (Yes, else OK, else Cancel) until it ends; BOXES gets caption and text of
+# each. Each box is read first and then answered by one press that waits for
+# it to go, so a box that follows at once is never answered unread.
 answer_boxes() {
-  local limit=$1 i=0 out
+  local limit=$1 i=0 dump caption text button
   BOXES=""
   while kill -0 "$BG_PID" 2>/dev/null && [ $i -lt "$limit" ]; do
-    if out=$(uidriver wait --class "#32770" --timeout 1 --caption-text --text-of 65535 2>/dev/null); then
-      BOXES+="${out//$'\n'/ | }"$'\n'
-      uidriver wait --class "#32770" --timeout 2 --press 6 --wait-gone >/dev/null 2>&1 ||
-        uidriver wait --class "#32770" --timeout 2 --press 1 --wait-gone >/dev/null 2>&1 ||
-        uidriver wait --class "#32770" --timeout 2 --press 2 --wait-gone >/dev/null 2>&1 || true
+    if dump=$(uidriver wait --class "#32770" --timeout 1 --dump 2>/dev/null); then
+      caption=$(awk -F'\t' '$1 == "window" { print $3; exit }' <<<"$dump" | tr -d '\r')
+      text=$(awk -F'\t' '$1 == "control" && $2 == 65535 { print $4; exit }' <<<"$dump" | tr -d '\r')
+      BOXES+="$caption | $text"$'\n'
+      button=2
+      grep -qP '^control\t1\tButton\t' <<<"$dump" && button=1
+      grep -qP '^control\t6\tButton\t' <<<"$dump" && button=6
+      uidriver wait --class "#32770" --timeout 5 --press "$button" --wait-gone >/dev/null 2>&1 || true
     fi
     i=$((i + 1))
   done
