@@ -34,6 +34,10 @@ run_setup_auto "$work/two.exe"
 assert_eq 1 "$EXIT_CODE" "the second product installs"
 assert_eq "$(printf 'REG_DWORD\t0x00000002')" "$(regcheck get "$shared_key" 'C:\RTShared\shared.dll')" "two products count the shared file"
 
+assert_success "the second product's uninstaller is a copy of its installer" cmp -s "$work/two.exe" "$two/Uninstall/Uninstall.exe"
+assert_success "the first product's uninstaller has no payload" \
+  test "$(stat -c %s "$one/Uninstall/Uninstall.exe")" -lt "$(stat -c %s "$work/one.exe")"
+
 # --- the entry as Windows reads it ------------------------------------------------------
 key=$(uninstall_key RoundTripTwo)
 values=$(regcheck values "$key" | tr -d '\r')
