@@ -27,6 +27,8 @@
 #include "installer/win/InstallBatches.h"
 #include "installer/win/InstallLog.h"
 #include "installer/win/MessageBoxes.h"
+#include "installer/win/Notification.h"
+#include "installer/NotificationRules.h"
 #include "installer/win/Payload.h"
 #include "installer/win/Progress.h"
 #include "installer/win/RebootOps.h"
@@ -74,7 +76,6 @@ void WriteReadmeAndLicenceFiles() {}
 void ApplyRegistryTexts() {}             // registry texts and file associations
 void AddFirewallExceptions() {}
 void AddInstallFolderToPath() {}         // ProductFlags bit 12
-void StartOutcomeNotification() {}       // the notification address of this run's outcome
 void CloseProgressDialog() {}
 
 // ---- the steps of this sequence -------------------------------------------
@@ -229,6 +230,12 @@ void RunFinalActions(const SetupConfig& config) {
     lk::win::ShellOpen(ResolvedFile(config.OpenAfterInstall2, config));
 }
 
+// The address configured for this run's outcome, requested in the background.
+void StartOutcomeNotification(const SetupConfig& config) {
+  StartNotification(OutcomeNotificationAddress(config.OutcomeNotifyURLs, TheEarlierInstallation().Outcome),
+                    config.DisplayVersion);
+}
+
 }  // namespace
 
 FinalActions& FinalActionSwitches() {
@@ -283,7 +290,7 @@ void RunInstallSequence() {
   if (config.Flag(kUninstaller)) WriteUninstallInformation();
   WriteInstallFolderValue();
   RunPostInstallationBatch();
-  StartOutcomeNotification();
+  StartOutcomeNotification(config);
   NotifyDesktopChanged(config);
   CommitRestorePoint(config);
   HoldStep();

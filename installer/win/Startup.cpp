@@ -15,6 +15,7 @@
 #include "installer/win/ExitInstaller.h"
 #include "installer/win/InstallSequence.h"
 #include "installer/win/MessageBoxes.h"
+#include "installer/win/Notification.h"
 #include "installer/win/Payload.h"
 #include "installer/win/VariableValues.h"
 #include "installer/win/uninstall/SelfRemoval.h"
@@ -23,9 +24,12 @@
 namespace sea::win {
 namespace {
 
-// The place of the notification request of a successful uninstallation
-// ("NotifyURL", the product version in place of "%version%").
-void StartUninstallNotification() {}
+// The notification request of a successful uninstallation: the entry's
+// "NotifyURL" with its "DisplayVersion" in place of "%version%".
+void StartUninstallNotification() {
+  const SetupConfig& config = GlobalSetupConfig();
+  StartNotification(config.NotifyURL, config.DisplayVersion);
+}
 
 // The macro values of the message table, read at the moment of each lookup.
 class EngineMacros : public MessageMacroSource {
