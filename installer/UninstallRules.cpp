@@ -45,8 +45,11 @@ bool IsInsideFolder(const lk::String& path, const lk::String& folder) {
 }
 
 void SortFoldersLongestFirst(std::vector<lk::String>& folders) {
-  std::stable_sort(folders.begin(), folders.end(),
-                   [](const lk::String& a, const lk::String& b) { return a.Length() > b.Length(); });
+  // Insertion sort: stable, and far smaller in the engine than std::stable_sort
+  // for lists of a few hundred folders.
+  for (size_t i = 1; i < folders.size(); ++i) {
+    for (size_t j = i; j > 0 && folders[j - 1].Length() < folders[j].Length(); --j) folders[j - 1].Swap(folders[j]);
+  }
 }
 
 std::vector<SharedFileItem> ParseSharedFiles(const lk::String& sharedFiles) {
