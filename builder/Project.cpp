@@ -9,6 +9,7 @@
 #include "builder/EntryChecks.h"
 #include "builder/ExcludedSystems.h"
 #include "builder/Messages.h"
+#include "builder/OptionWarnings.h"
 #include "builder/ProjectBatches.h"
 #include "builder/ProjectFiles.h"
 #include "builder/ProjectNotifications.h"
@@ -62,6 +63,7 @@ void ReadOptions(TomlReader& options, Project& project) {
     }
   }
   options.ReportUnknown("option");
+  WarnAboutOptions(options, project);
 }
 
 void ReadProduct(TomlReader& product, Project& project) {

@@ -88,9 +88,10 @@ if(EXISTS "${BRISOLT_SOURCE_DIR}/installer/win/Main.cpp")
     sea_win_engine sea_portable_engine lk_core_engine brisolt_win_system brisolt_engine_options)
   # Stripped; no time stamp in the PE header, so the same sources give the
   # same bytes; ASLR and DEP on. The map file shows what every object adds.
-  # One LTO partition: with several, GCC 12's dead-store pass stops with an
-  # internal error on the uninstaller's code (binds_to_current_def_p).
-  target_link_options(brisolt-engine PRIVATE -s -flto-partition=one
+  # One LTO partition: with several, the cross compiler (gcc 12) can stop
+  # with an internal error in code it splits across partitions.
+  target_link_options(brisolt-engine PRIVATE -s
+    $<$<BOOL:${BRISOLT_ENGINE_LTO}>:-flto-partition=one>
     -Wl,--no-insert-timestamp -Wl,--dynamicbase -Wl,--nxcompat
     "-Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/brisolt-engine.map")
   set_target_properties(brisolt-engine PROPERTIES
