@@ -249,6 +249,11 @@ std::vector<FileAssociation> ParseAssociationRows(const lk::String& rows) {
 }
 
 lk::String ComposeUninstallData(const UninstallDataContent& content) {
+  return ComposeUninstallData(content, content.WindowsToClose, content.Deletions);
+}
+
+lk::String ComposeUninstallData(const UninstallDataContent& content, const std::vector<ApplicationToClose>& windows,
+                                const std::vector<FileDeletion>& deletions) {
   lk::String text = content.FileList;
   text.Append("\r\n\r\n[Strings]\r\n");
   for (const int32_t number : kSavedMessageNumbers) {
@@ -268,7 +273,7 @@ lk::String ComposeUninstallData(const UninstallDataContent& content) {
     text.Append(rows);
   };
   lk::String autoClose;
-  for (const ApplicationToClose& record : content.WindowsToClose) {
+  for (const ApplicationToClose& record : windows) {
     if ((record.Flags & (kPassBeforeQuestion | kPassAfterQuestion)) == 0) continue;
     autoClose.Append(ComposeCsvRow({record.WindowClass, record.WindowTitle, record.ProgramName,
                                     lk::String::Number(record.Mode)}));
@@ -276,13 +281,13 @@ lk::String ComposeUninstallData(const UninstallDataContent& content) {
   section(Section::kAutoClose, autoClose);
   section(Section::kAssociations, content.Rows(UninstallSection::kAssociations));
   for (const RowSection& rows : kRowSections) section(rows.section, content.Rows(rows.rows));
-  lk::String deletions;
-  for (const FileDeletion& record : content.Deletions) {
+  lk::String deletionRows;
+  for (const FileDeletion& record : deletions) {
     if ((record.Flags & kDeleteAtUninstall) == 0) continue;
-    deletions.Append(ComposeCsvRow({record.Path, lk::String::Number(record.Condition), record.Value,
-                                    lk::String::Number(record.Flags)}));
+    deletionRows.Append(ComposeCsvRow({record.Path, lk::String::Number(record.Condition), record.Value,
+                                       lk::String::Number(record.Flags)}));
   }
-  section(Section::kConditionalDelete, deletions);
+  section(Section::kConditionalDelete, deletionRows);
   return text;
 }
 
@@ -361,11 +366,13 @@ UninstallDataContent CurrentUninstallData(const SetupConfig& config) {
   content.FileList = UninstallFileList();
   for (const int32_t number : kSavedMessageNumbers) SetMessage(content.Messages, number, Message(number));
   content.BannerText = config.BannerText;
-  content.WindowsToClose = config.ApplicationsToClose;
   for (int i = 0; i < static_cast<int>(UninstallSection::kCount); ++i)
     content.Sections[i] = UninstallSectionRows(static_cast<UninstallSection>(i));
-  content.Deletions = config.ConditionalDeletions;
   return content;
+}
+
+lk::String ComposeCurrentUninstallData(const SetupConfig& config) {
+  return ComposeUninstallData(CurrentUninstallData(config), config.ApplicationsToClose, config.ConditionalDeletions);
 }
 
 bool ReadUninstallData(const lk::String& text, SetupConfig& config) {

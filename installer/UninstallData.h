@@ -53,6 +53,11 @@ struct UninstallDataContent {
 /// apply at uninstallation are written.
 lk::String ComposeUninstallData(const UninstallDataContent& content);
 
+/// The same with the window-closing records and the deletions given apart
+/// (the process-wide ones live in the configuration and are not copied).
+lk::String ComposeUninstallData(const UninstallDataContent& content, const std::vector<ApplicationToClose>& windows,
+                                const std::vector<FileDeletion>& deletions);
+
 /// Parses a whole file's text. Lines before the first header are path
 /// records; blank lines and malformed rows are skipped.
 UninstallDataContent ParseUninstallData(const lk::String& text);
@@ -78,10 +83,13 @@ std::vector<FileAssociation> ParseAssociationRows(const lk::String& rows);
 // ---- the process-wide lists --------------------------------------------------
 
 /// Gathers the content from the process-wide lists: the path records and
-/// section rows (UninstallRecords), the messages of the current language, the
-/// banner text, the window-closing records and the conditional deletions of
-/// the configuration.
+/// section rows (UninstallRecords), the messages of the current language and
+/// the banner text. The window-closing records and the conditional deletions
+/// stay in the configuration (ComposeCurrentUninstallData passes them).
 UninstallDataContent CurrentUninstallData(const SetupConfig& config);
+
+/// The file text of the process-wide lists and the configuration's records.
+lk::String ComposeCurrentUninstallData(const SetupConfig& config);
 
 /// Parses the text into the process-wide lists: path records and section
 /// rows, the message table (a table of one language holding the saved

@@ -4,28 +4,22 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "core/String.h"
 #include "installer/SetupConfig.h"
 
 namespace sea {
 
-/// How one value is written.
-enum class EntryValueKind : uint8_t {
-  kText,      ///< REG_SZ
-  kNumber,    ///< REG_DWORD
-  kFloating,  ///< the number as shortest text
-  kDelete,    ///< deleted instead (a value dropped when empty)
-  kExtra,     ///< the configured UninstallData records go here
-};
-
-struct EntryValue {
-  const char* Name;
-  EntryValueKind Kind;
-  lk::String Text;
-  uint32_t Number = 0;
-  double Floating = 0;
+/// Receives the values one by one, in their order. The engine's sink writes
+/// them into the uninstall key; tests collect them.
+class EntryValueSink {
+ public:
+  virtual ~EntryValueSink() = default;
+  virtual void Text(const char* name, const lk::String& text) = 0;  ///< REG_SZ
+  virtual void Number(const char* name, uint32_t number) = 0;       ///< REG_DWORD
+  virtual void Floating(const char* name, double value) = 0;        ///< the number as shortest text
+  virtual void Delete(const char* name) = 0;                        ///< deleted instead (dropped when empty)
+  virtual void Extra() = 0;                                         ///< the configured UninstallData records
 };
 
 /// What the entry needs besides the configuration.
@@ -43,12 +37,12 @@ struct UninstallEntryInputs {
 /// "\"<uninstaller>\" /u:\"<key>\"", and with "/a" for the quiet form.
 lk::String UninstallCommand(const lk::String& uninstallerPath, const lk::String& keyName, bool quiet);
 
-/// Every value in its order. Values dropped when empty, and the bitmap
-/// values without a kept bitmap, come as kDelete; the UninstallData records
-/// have their place as one kExtra row between StretchMode and
+/// Hands every value to the sink in its order. Values dropped when empty,
+/// and the bitmap values without a kept bitmap, come as Delete; the
+/// UninstallData records have their place (Extra) between StretchMode and
 /// InstallLocation. After the written list come the entries Windows' list of
 /// programs expects today: DisplayIcon (the uninstaller's icon), NoModify
 /// and NoRepair (1).
-std::vector<EntryValue> UninstallEntryValues(const SetupConfig& config, const UninstallEntryInputs& inputs);
+void UninstallEntryValues(const SetupConfig& config, const UninstallEntryInputs& inputs, EntryValueSink& sink);
 
 }  // namespace sea

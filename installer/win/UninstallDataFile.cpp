@@ -40,7 +40,7 @@ bool WriteWholeFile(const lk::String& path, const lk::String& content, lk::Strin
 }
 
 bool WriteUninstallData(lk::String* errorText) {
-  const lk::String text = ComposeUninstallData(CurrentUninstallData(GlobalSetupConfig()));
+  const lk::String text = ComposeCurrentUninstallData(GlobalSetupConfig());
   return WriteWholeFile(UninstallDataPath(), text, errorText);
 }
 

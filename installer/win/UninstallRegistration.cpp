@@ -1,8 +1,7 @@
 #include "installer/win/UninstallRegistration.h"
 
-#include <cstdlib>
-
 #include "core/DateTime.h"
+#include "core/NumberParse.h"
 #include "core/Path.h"
 #include "core/RegistryPath.h"
 #include "core/win/ErrorText.h"
@@ -80,6 +79,13 @@ int64_t InstalledBytes() {
   return total;
 }
 
+// The data of a DWORD record: its decimal number, the low 32 bits kept.
+uint32_t DwordOf(const lk::String& data) {
+  int32_t cursor = 0;
+  const uint64_t value = lk::ParseUnsigned64(data, cursor);
+  return value == lk::kNoUnsigned64 ? 0 : static_cast<uint32_t>(value);
+}
+
 // One configured value: its data expanded, written into the uninstall key or,
 // for a name with a key path, into that key.
 void WriteExtraValue(lk::win::RegistryKey& key, const UninstallData& record) {
@@ -100,7 +106,7 @@ void WriteExtraValue(lk::win::RegistryKey& key, const UninstallData& record) {
   }
   bool ok = false;
   if (record.Kind == 4) {
-    ok = target->WriteInteger(name, static_cast<uint32_t>(std::strtoul(data.c_str(), nullptr, 10)),
+    ok = target->WriteInteger(name, DwordOf(data),
                               lk::win::kRegDeleteIfEmpty);
   } else {
     ok = target->WriteText(name, data, lk::win::kRegDeleteIfEmpty | (record.Kind == 2 ? lk::win::kRegExpandable : 0));
@@ -110,23 +116,39 @@ void WriteExtraValue(lk::win::RegistryKey& key, const UninstallData& record) {
                    lk::win::LastErrorText().c_str());
 }
 
-bool WriteValue(lk::win::RegistryKey& key, const EntryValue& value) {
-  switch (value.Kind) {
-    case EntryValueKind::kText:
-      return key.WriteText(value.Name, value.Text);
-    case EntryValueKind::kNumber:
-      return key.WriteInteger(value.Name, value.Number);
-    case EntryValueKind::kFloating:
-      return key.WriteFloating(value.Name, value.Floating);
-    case EntryValueKind::kDelete:
-      key.DeleteValue(value.Name);
-      return true;
-    case EntryValueKind::kExtra:
-      for (const UninstallData& record : GlobalSetupConfig().UninstallValues) WriteExtraValue(key, record);
-      return true;
+// Writes the values into the uninstall key as they come; a failed write of
+// UninstallString fails the registration.
+class KeySink : public EntryValueSink {
+ public:
+  explicit KeySink(lk::win::RegistryKey& key) : key_(key) {}
+  void Text(const char* name, const lk::String& text) override {
+    const bool ok = key_.WriteText(name, text);
+    if (first_) {
+      first_ = false;
+      written_ = text;
+      if (!ok) {
+        failed_ = true;
+        error_ = lk::win::LastErrorText();
+      }
+    }
   }
-  return true;
-}
+  void Number(const char* name, uint32_t number) override { key_.WriteInteger(name, number); }
+  void Floating(const char* name, double value) override { key_.WriteFloating(name, value); }
+  void Delete(const char* name) override { key_.DeleteValue(name); }
+  void Extra() override {
+    for (const UninstallData& record : GlobalSetupConfig().UninstallValues) WriteExtraValue(key_, record);
+  }
+  bool Failed() const { return failed_; }
+  const lk::String& Error() const { return error_; }
+  const lk::String& UninstallString() const { return written_; }
+
+ private:
+  lk::win::RegistryKey& key_;
+  lk::String written_;
+  lk::String error_;
+  bool first_ = true;
+  bool failed_ = false;
+};
 
 bool WriteUninstallKey(const lk::String& uninstaller, const lk::String& sharedFiles, lk::String* error) {
   const SetupConfig& config = GlobalSetupConfig();
@@ -144,16 +166,15 @@ bool WriteUninstallKey(const lk::String& uninstaller, const lk::String& sharedFi
   inputs.InstalledBytes = InstalledBytes();
   inputs.BitmapLoaded = !config.Bitmap.IsEmpty();
   inputs.InstallDate = lk::DateTime::NowLocal().Format("");
-  const std::vector<EntryValue> values = UninstallEntryValues(config, inputs);
-  for (const EntryValue& value : values) {
-    if (!WriteValue(key, value) && value.Name == lk::String("UninstallString")) {
-      *error = lk::win::LastErrorText();
-      return false;
-    }
+  KeySink sink(key);
+  UninstallEntryValues(config, inputs, sink);
+  if (sink.Failed()) {
+    *error = sink.Error();
+    return false;
   }
   // Read back: a key that takes the value but gives something else back
   // (a redirected or virtualised key) is no registration Windows will find.
-  if (!key.ReadText("UninstallString").Equals(values[0].Text)) {
+  if (!key.ReadText("UninstallString").Equals(sink.UninstallString())) {
     *error = lk::win::LastErrorText();
     return false;
   }

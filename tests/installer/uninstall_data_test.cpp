@@ -166,7 +166,7 @@ TEST(UninstallData, ProcessListsRoundTrip) {
   UninstallSectionRows(UninstallSection::kInf) = "C:\\Windows\\INF\\oem1.inf\r\n";
   SetupConfig config;
   config.BannerText = "My banner";
-  const lk::String text = ComposeUninstallData(CurrentUninstallData(config));
+  const lk::String text = ComposeCurrentUninstallData(config);
   ClearUninstallRecords();
   SetupConfig read;
   EXPECT_FALSE(ReadUninstallData("C:\\App\\a.txt\r\n", read));

@@ -58,10 +58,37 @@ TEST(UninstallRules, SelfRemovalBatchRemovesSubfoldersDeepestFirst) {
   EXPECT_TRUE(SelfRemovalBatchText("", "C:\\A", "", "C:\\T\\d.bat").BeginsWith("CHOICE"));
 }
 
+// One value as the sink received it.
+enum class EntryValueKind { kText, kNumber, kFloating, kDelete, kExtra };
+struct EntryValue {
+  lk::String Name;
+  EntryValueKind Kind;
+  lk::String Text;
+  uint32_t Number = 0;
+};
+
+class CollectingSink : public EntryValueSink {
+ public:
+  void Text(const char* name, const lk::String& text) override { values.push_back({name, EntryValueKind::kText, text}); }
+  void Number(const char* name, uint32_t number) override {
+    values.push_back({name, EntryValueKind::kNumber, lk::String(), number});
+  }
+  void Floating(const char* name, double) override { values.push_back({name, EntryValueKind::kFloating, lk::String()}); }
+  void Delete(const char* name) override { values.push_back({name, EntryValueKind::kDelete, lk::String()}); }
+  void Extra() override { values.push_back({"", EntryValueKind::kExtra, lk::String()}); }
+  std::vector<EntryValue> values;
+};
+
+std::vector<EntryValue> UninstallEntryValues(const SetupConfig& config, const UninstallEntryInputs& inputs) {
+  CollectingSink sink;
+  sea::UninstallEntryValues(config, inputs, sink);
+  return sink.values;
+}
+
 // The entry's values by name, for the checks below.
 const EntryValue* Find(const std::vector<EntryValue>& values, const char* name) {
   for (const EntryValue& value : values)
-    if (lk::String(value.Name) == name) return &value;
+    if (value.Name == name) return &value;
   return nullptr;
 }
 
@@ -76,7 +103,7 @@ TEST(UninstallEntry, ValuesInOrderWithTheDropRules) {
   inputs.KeyName = "ProdKey";
   inputs.InstalledBytes = 1023;
   std::vector<EntryValue> values = UninstallEntryValues(config, inputs);
-  EXPECT_STREQ("UninstallString", values[0].Name);
+  EXPECT_STREQ("UninstallString", values[0].Name.c_str());
   EXPECT_STREQ("\"C:\\Prod\\Uninstall\\Uninstall.exe\" /u:\"ProdKey\"", values[0].Text.c_str());
   EXPECT_STREQ("\"C:\\Prod\\Uninstall\\Uninstall.exe\" /a /u:\"ProdKey\"", values[1].Text.c_str());
   EXPECT_EQ(5u, Find(values, "VersionMajor")->Number);
@@ -88,11 +115,11 @@ TEST(UninstallEntry, ValuesInOrderWithTheDropRules) {
   // the additions for Windows' list of programs follow.
   const size_t n = values.size();
   EXPECT_EQ(EntryValueKind::kExtra, values[n - 6].Kind);
-  EXPECT_STREQ("InstallLocation", values[n - 5].Name);
-  EXPECT_STREQ("InstallDate", values[n - 4].Name);
+  EXPECT_STREQ("InstallLocation", values[n - 5].Name.c_str());
+  EXPECT_STREQ("InstallDate", values[n - 4].Name.c_str());
   EXPECT_STREQ("C:\\Prod\\Uninstall\\Uninstall.exe,0", values[n - 3].Text.c_str());
-  EXPECT_STREQ("NoModify", values[n - 2].Name);
-  EXPECT_STREQ("NoRepair", values[n - 1].Name);
+  EXPECT_STREQ("NoModify", values[n - 2].Name.c_str());
+  EXPECT_STREQ("NoRepair", values[n - 1].Name.c_str());
 
   config.DisplayVersion = "7";
   config.MonoColor = false;

@@ -1,8 +1,7 @@
 #include "installer/win/uninstall/UninstallSettings.h"
 
-#include <cstdlib>
-
 #include "core/FileError.h"
+#include "core/NumberParse.h"
 #include "core/win/Process.h"
 #include "core/win/Registry.h"
 #include "core/win/SystemFolders.h"
@@ -20,7 +19,14 @@ namespace sea::win {
 
 namespace {
 
-int64_t ParseSigned64(const lk::String& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+// A decimal number as the entry stores the flag words: an optional "-", then
+// digits (an empty or unreadable text gives 0).
+uint64_t ParseDecimal(const lk::String& text) {
+  int32_t cursor = text.BeginsWith('-') ? 1 : 0;
+  uint64_t value = lk::ParseUnsigned64(text, cursor);
+  if (value == lk::kNoUnsigned64) value = 0;
+  return text.BeginsWith('-') ? ~value + 1 : value;
+}
 
 void ReadAppearance(lk::win::RegistryKey& key, SetupConfig& config) {
   config.TitleSize = key.ReadFloating("TitleSize", 1.0);
@@ -37,7 +43,7 @@ void ReadAppearance(lk::win::RegistryKey& key, SetupConfig& config) {
   config.TaskbarText = key.ReadText("TaskbarText");
   config.CopyrightText = key.ReadText("CopyrightText");
   config.CopyrightFont = key.ReadText("CopyrightFont");
-  config.CopyrightColor = static_cast<uint32_t>(std::strtoul(key.ReadText("CopyrightColor").c_str(), nullptr, 10));
+  config.CopyrightColor = static_cast<uint32_t>(ParseDecimal(key.ReadText("CopyrightColor")));
   config.BitmapTPI = static_cast<int32_t>(key.ReadInteger("BitmapTPI", static_cast<uint32_t>(-1)));
   config.StretchMode = static_cast<int32_t>(key.ReadInteger("StretchMode", 0));
   config.BitmapSize = static_cast<int32_t>(key.ReadInteger("BitmapSize", 0));
@@ -77,9 +83,9 @@ bool ReadUninstallSettings(const lk::String& keyName) {
               run.ProductName.c_str());
     return false;
   }
-  config.ProductFlags = static_cast<uint64_t>(ParseSigned64(key.ReadText("ProductFlags")));
+  config.ProductFlags = ParseDecimal(key.ReadText("ProductFlags"));
   if (config.Flag(kUninstallAutomatic)) config.AutomaticMode = true;
-  config.ProductFlags2 = static_cast<uint32_t>(std::strtoul(key.ReadText("ProductFlags2").c_str(), nullptr, 10));
+  config.ProductFlags2 = static_cast<uint32_t>(ParseDecimal(key.ReadText("ProductFlags2")));
   config.Bitness = key.ReadInteger("Bitness", 0) == 1 ? 1 : 0;
   if (config.Bitness == 1) {
     // Off until the end of the run: every path of a 64-bit product names the
