@@ -319,9 +319,11 @@ table() {
         "$(secs "${m_install[raw-copy]}")" "$sp" "-" "-"
     fi
   done
+  # Target: the uninstaller at least as fast as each NSIS uninstaller.
   for peer in nsis-zlib nsis-lzma; do
+    sp=$(speedup "$peer" brisolt-max m_uninstall)
     row "3. silent uninstall, max vs ${peer/nsis-/NSIS }" "$(secs "${m_uninstall[brisolt-max]}")" "$(secs "${m_uninstall[$peer]}")" \
-      "$(speedup "$peer" brisolt-max m_uninstall)" "-" "-"
+      "$sp" "≥ 1.00" "$(verdict "$sp" ">=" 1)"
   done
   local mem_ratio; mem_ratio=$(ratio "$peak_max" "$memory_limit_kib")
   row "4. peak memory of the install, max vs payload + $((decoders + 1)) × block + 32 MiB" \

@@ -11,6 +11,7 @@
 #include "builder/Messages.h"
 #include "builder/OptionWarnings.h"
 #include "builder/ProjectAppearance.h"
+#include "builder/ProjectBatches.h"
 #include "builder/ProjectFiles.h"
 #include "builder/ProjectNotifications.h"
 #include "builder/TomlReader.h"
@@ -160,13 +161,6 @@ void ReadTextFiles(TomlReader& texts, const char* key, const char* what, Project
   }
 }
 
-void ReadBatches(TomlReader& batches, Project& project) {
-  const char* keys[7] = {"pre_install", "post_install", "install_exit", "uninstall_before",
-                         "uninstall_after", "upgrade", "reinstall"};
-  for (int i = 0; i < 7; ++i) project.Batches[i] = batches.String(keys[i]);
-  batches.ReportUnknown();
-}
-
 void ReadFinal(TomlReader& final, Project& project) {
   const char* keys[3] = {"open_file", "run_program", "open_second_file"};
   for (int i = 0; i < 3; ++i) project.FinalActions[i] = final.String(keys[i]);
@@ -247,8 +241,11 @@ void ReadCloseApps(TomlReader& root, Project& project) {
     c.WindowTitle = row.String("window_title");
     c.ProgramName = row.RequiredString("program");
     c.Mode = static_cast<uint8_t>(row.Choice("mode", 0, {"close", "quit", "ask"}));
-    c.Flags = static_cast<uint8_t>((row.Bool("install", true) ? 1 : 0) | (row.Bool("keep_for_uninstall", false) ? 2 : 0) |
-                                   (row.Bool("uninstall", false) ? 4 : 0));
+    // A window the uninstaller closes must be kept in the list the
+    // installation hands to it, so `uninstall` implies `keep_for_uninstall`.
+    const bool uninstall = row.Bool("uninstall", false);
+    c.Flags = static_cast<uint8_t>((row.Bool("install", true) ? 1 : 0) |
+                                   (row.Bool("keep_for_uninstall", false) || uninstall ? 2 : 0) | (uninstall ? 4 : 0));
     if (c.WindowClass.empty() && c.WindowTitle.empty()) row.Error("program", "[[close_app]] needs 'window_class' or 'window_title'");
     row.ReportUnknown();
     project.CloseApps.push_back(c);

@@ -177,6 +177,11 @@ std::vector<std::string> TomlReader::StringList(const char* key) {
   return result;
 }
 
+bool TomlReader::IsTable(const char* key) {
+  const toml::node* node = Get(key);
+  return node != nullptr && node->is_table();
+}
+
 const toml::table* TomlReader::Table(const char* key) {
   const toml::node* node = Get(key);
   if (node == nullptr) return nullptr;

@@ -43,6 +43,8 @@ class TomlReader {
 
   /// A sub-table (nullptr when absent or not a table).
   const toml::table* Table(const char* key);
+  /// True when the key is present and holds a table (no error otherwise).
+  bool IsTable(const char* key);
   /// The tables of an array of tables `[[key]]`; reports a wrong type.
   std::vector<const toml::table*> TableArray(const char* key);
 

@@ -24,7 +24,6 @@ constexpr UnbuiltFeature kUnbuilt[] = {
      FileShortcuts},
     {"registry texts", "registry", "", nullptr},
     {"file associations", "association", "", nullptr},
-    {"batch files", "batches", "", nullptr},
     {"readme and licence files", "", "readme_files licence_files", nullptr},
     {"firewall exceptions", "firewall", "", nullptr},
     {"the PATH edit", "", "add_to_path", nullptr},
@@ -32,7 +31,6 @@ constexpr UnbuiltFeature kUnbuilt[] = {
     {"COM and type-library registration", "", "", FileComponent},
     {"driver packages", "", "", FileDriver},
     {"MSI packages", "", "", FileMsi},
-    {"the uninstaller and the Windows uninstall entry", "uninstall_value", "uninstaller", nullptr},
 };
 
 std::vector<std::string> Words(const char* text) {

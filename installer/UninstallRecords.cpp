@@ -39,6 +39,12 @@ bool AddUninstallRecord(const lk::String& path, UninstallRecordKind kind) {
 
 const lk::String& UninstallFileList() { return TheRecords().fileList; }
 
+void ReplaceUninstallFileList(const lk::String& list) {
+  Records& records = TheRecords();
+  records.fileList = list;
+  records.count = list.CountByte('\n');
+}
+
 int32_t UninstallRecordCount() { return TheRecords().count; }
 
 void ClearUninstallRecords() {
@@ -47,6 +53,13 @@ void ClearUninstallRecords() {
   records.folders.clear();
   records.count = 0;
   for (lk::String& rows : records.sections) rows.Clear();
+}
+
+void ClearUninstallFileRecords() {
+  Records& records = TheRecords();
+  records.fileList.Clear();
+  records.folders.clear();
+  records.count = 0;
 }
 
 lk::String& UninstallSectionRows(UninstallSection section) {

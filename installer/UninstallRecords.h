@@ -27,6 +27,10 @@ bool AddUninstallRecord(const lk::String& path, UninstallRecordKind kind);
 /// The file list: one record per CR LF-terminated line.
 const lk::String& UninstallFileList();
 
+/// Replaces the file list by records read back from the uninstall data
+/// file, taken as they stand (one CR LF-terminated line each).
+void ReplaceUninstallFileList(const lk::String& list);
+
 /// Number of records in the file list.
 int32_t UninstallRecordCount();
 
@@ -34,6 +38,10 @@ int32_t UninstallRecordCount();
 /// does this before it re-records what it could not remove; tests too).
 /// The section rows below are emptied too.
 void ClearUninstallRecords();
+
+/// Empties only the file list and the set of recorded folders; the section
+/// rows stay (the uninstaller's file phase re-records what is left).
+void ClearUninstallFileRecords();
 
 /// The undo lists kept as text rows, one CR LF-terminated row each, that go
 /// into their own sections of the uninstall data file. Installation steps

@@ -25,6 +25,7 @@
 #include "installer/win/CreatedFolders.h"
 #include "installer/win/EngineState.h"
 #include "installer/win/ExitInstaller.h"
+#include "installer/win/InstallBatches.h"
 #include "installer/win/InstallLog.h"
 #include "installer/win/MessageBoxes.h"
 #include "installer/win/Notification.h"
@@ -33,6 +34,7 @@
 #include "installer/win/Progress.h"
 #include "installer/win/RebootOps.h"
 #include "installer/win/SharedCounts.h"
+#include "installer/win/UninstallRegistration.h"
 #include "installer/win/VariableValues.h"
 #include "installer/win/wizard/ProgressDialog.h"
 
@@ -68,7 +70,6 @@ SequenceState& State() {
 // ---- steps whose machinery comes with later parts of the engine ----------
 // Each is called at its place in the sequence and does nothing yet.
 
-void RunPreInstallationBatches() {}      // pre-installation, upgrade and reinstall batches
 void BroadcastFontChange() {}            // after fonts were registered
 void RegisterComponents() {}             // COM servers and type libraries
 void InstallDriverPackages() {}
@@ -77,11 +78,14 @@ void WriteReadmeAndLicenceFiles() {}
 void ApplyRegistryTexts() {}             // registry texts and file associations
 void AddFirewallExceptions() {}
 void AddInstallFolderToPath() {}         // ProductFlags bit 12
-void WriteUninstallInformation() {}      // uninstaller, uninstall entry, Uninstall.DAT
-void RunPostInstallationBatch() {}
-void RunInstallationExitBatch() {}
 
 // ---- the steps of this sequence -------------------------------------------
+
+// The uninstaller, the Windows uninstall entry and Uninstall.DAT.
+void WriteUninstallInformation() {
+  RegisterUninstaller(State().SharedFilesText);
+  WriteUninstallDataOrReport();
+}
 
 void BeginRestorePoint(SetupConfig& config) {
   if (!config.Flag2(kRestorePoint)) return;
@@ -292,6 +296,7 @@ void RunInstallSequence() {
   if (config.Flag(kAddToPath)) AddInstallFolderToPath();
   SetProgress(99);
   if (config.Flag(kUninstaller)) WriteUninstallInformation();
+  WriteInstallFolderValue();
   RunPostInstallationBatch();
   StartOutcomeNotification(config);
   NotifyDesktopChanged(config);

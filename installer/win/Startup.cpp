@@ -15,13 +15,23 @@
 #include "installer/win/ExitInstaller.h"
 #include "installer/win/InstallSequence.h"
 #include "installer/win/MessageBoxes.h"
+#include "installer/win/Notification.h"
 #include "installer/win/Payload.h"
 #include "installer/win/VariableValues.h"
 #include "installer/win/wizard/InstallerWindow.h"
 #include "installer/win/wizard/LanguageDialog.h"
+#include "installer/win/uninstall/SelfRemoval.h"
+#include "installer/win/uninstall/UninstallSequence.h"
 
 namespace sea::win {
 namespace {
+
+// The notification request of a successful uninstallation: the entry's
+// "NotifyURL" with its "DisplayVersion" in place of "%version%".
+void StartUninstallNotification() {
+  const SetupConfig& config = GlobalSetupConfig();
+  StartNotification(config.NotifyURL, config.DisplayVersion);
+}
 
 // The macro values of the message table, read at the moment of each lookup.
 class EngineMacros : public MessageMacroSource {
@@ -124,10 +134,16 @@ void ParseCommandLineIntoConfig() {
 void RunUninstallPath() {
   const SetupConfig& config = GlobalSetupConfig();
   if (config.UninstallName.IsEmpty()) ShowUsage(kProductNameRequired);
-  // The uninstaller is not part of this engine yet; say so instead of
-  // pretending that something was removed.
-  lk::FatalF("The uninstallation of \"%s\" is not available in this version of the engine.",
-             config.UninstallName.c_str());
+  bool found = false;
+  const bool removed = RunUninstall(config.UninstallName, &found);
+  if (removed) {
+    StartUninstallNotification();
+    ScheduleSelfRemoval();
+    ExitInstaller(0);
+  }
+  // A product that is not installed, information that cannot be read, or a
+  // run that left something behind is not a successful uninstallation.
+  ExitInstaller(1);
 }
 
 void OpenOwnExecutable() {

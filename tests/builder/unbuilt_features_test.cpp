@@ -26,8 +26,7 @@ std::vector<std::string> Warnings(const std::string& text) {
   return out;
 }
 
-// Without the uninstaller, whose row stands for the uninstall entry, only
-// what a project names is warned about.
+// Only what a project names is warned about.
 const std::string kBare = "[product]\nname = \"P\"\n[options]\nuninstaller = false\n";
 
 TEST(UnbuiltFeatures, EachUsedFeatureIsNamedAtItsLine) {
@@ -43,7 +42,6 @@ TEST(UnbuiltFeatures, EachUsedFeatureIsNamedAtItsLine) {
       ":6: warning: [shortcut]: shortcuts: not installed by this engine version",
       ":12: warning: [[file]] 'a.txt': shortcuts: not installed by this engine version",
       ":8: warning: [registry]: registry texts: not installed by this engine version",
-      ":10: warning: [batches]: batch files: not installed by this engine version",
       ":5: warning: option 'add_to_path': the PATH edit: not installed by this engine version",
       ":15: warning: [[file]] 'f.ttf': font registration: not installed by this engine version",
   };

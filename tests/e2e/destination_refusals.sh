@@ -52,6 +52,9 @@ progress_dialog = false
 ask_before_restart = true
 always_log = true
 grant_folder_rights = true
+# No uninstall entry: the second run must go where /d says, not into the
+# folder of the first.
+uninstaller = false
 [[file]]
 source = "one.txt"
 TOML
@@ -76,6 +79,8 @@ default_dir = "C:\\AwayTest"
 [options]
 progress_dialog = false
 ask_before_restart = true
+# Without an uninstaller nothing at all lands in the installation folder.
+uninstaller = false
 [[file]]
 source = "away.txt"
 destination = "C:\\AwayFiles\\"

@@ -52,7 +52,8 @@ assert_eq 1 "$(grep -c '^\*\*\*\*' <<<"$log")" "one separator between two blocks
 assert_eq $'Installation log for: Log always\r' "$(head -n 1 <<<"$log")" "the file begins with the first block"
 
 # --- a success without always_log: no log --------------------------------------------
-make_setup quiet "" ""
+# Without an uninstaller, so that nothing but the log could be in the uninstall data folder.
+make_setup quiet "uninstaller = false" ""
 install quiet
 e2e_checks=$((e2e_checks + 1))
 if [ -e "$(log_of quiet)" ]; then

@@ -30,7 +30,11 @@ wine reg delete "$key" /f >/dev/null 2>&1
 make_shared_dlls_key
 values=('C:\SharedCountTest\lib\lib.dll' 'C:\SharedCountTest\lib\keep.dll' 'C:\SharedCountTest\sys\com.dll'
   'C:\SharedCountTest\sys\types.tlb' 'C:\SharedCountTest\sys\sys.dll')
+# Two installations that know nothing of each other: the uninstall entry the
+# first one wrote is taken away, as if it had been installed elsewhere.
+entry='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Shared Count Test'
 for run in 1 2; do
+  wine reg delete "$entry" /f /reg:32 >/dev/null 2>&1
   run_setup_auto "$work/setup.exe"
   assert_eq 1 "$EXIT_CODE" "exit code of installation $run"
   for name in "${values[@]}"; do

@@ -48,9 +48,12 @@ expected=$(printf '%s\n' \
   'readme.txt	55	2021-06-15 10:20:30' \
   'settings.ini	18	2019-01-02 03:04:05' \
   'Uninstall\	-' \
-  'Uninstall\Install.LOG')
-# Path, size and time of every entry (attributes are checked below).
-actual=$(printf '%s\n' "$listing" | awk -F'\t' '{ if ($2 == "-") print $1 "\t-"; else if ($1 ~ /Install.LOG$/) print $1; else print $1 "\t" $2 "\t" $4 }')
+  'Uninstall\Install.LOG' \
+  'Uninstall\Uninstall.DAT' \
+  'Uninstall\Uninstall.exe')
+# Path, size and time of every entry (attributes are checked below); the
+# files the installation writes itself by path alone.
+actual=$(printf '%s\n' "$listing" | awk -F'\t' '{ if ($2 == "-") print $1 "\t-"; else if ($1 ~ /^Uninstall\\/) print $1; else print $1 "\t" $2 "\t" $4 }')
 assert_eq "$expected" "$actual" "installed files with their sizes and time stamps"
 
 attributes_of() { printf '%s\n' "$listing" | awk -F'\t' -v p="$1" '$1 == p { print $3 }'; }
@@ -89,6 +92,8 @@ name = "Elsewhere Tool"
 default_dir = "Elsewhere Tool"
 [options]
 ask_before_restart = true
+# Without an uninstaller nothing at all lands in the installation folder.
+uninstaller = false
 [[file]]
 source = "away.txt"
 destination = "C:\\elsewhere\\"

@@ -56,13 +56,13 @@ reach_greeting() {
   wait_exit "$BG_PID"
 }
 
-# --- the bare engine: no payload, and no uninstaller yet --------------------------
+# --- the bare engine: no payload; an uninstall request needs none --------------------
 run_setup Error "$BRISOLT_ENGINE"
 assert_contains "$BOX_TEXT" "There is no installation data present." "the engine without a payload says so"
 assert_eq 1 "$EXIT_CODE" "exit code of the engine without a payload"
 run_setup Error "$BRISOLT_ENGINE" /u:CheckTool
-assert_eq 'The uninstallation of "CheckTool" is not available in this version of the engine.' "$BOX_TEXT" \
-  "an uninstall request says that the uninstaller is missing"
+assert_eq "No product named 'CheckTool' is installed." "$BOX_TEXT" \
+  "an uninstall request for a product that is not installed says so"
 assert_eq 1 "$EXIT_CODE" "exit code of the refused uninstall request"
 
 # --- bitness: a product for the other kind of Windows --------------------------

@@ -112,8 +112,12 @@ assert_eq 1 "$EXIT_CODE" "the installation over the earlier one exits with 1"
 assert_success "the file went into the earlier folder" test -f "$drive_c/Flow Old/flow.txt"
 
 # --- must uninstall: the batch runs the old uninstaller and this installer again --------------
-wine reg add "$entry" /v UninstallString /d 'C:\windows\system32\cmd.exe /c echo removed>C:\flow-uninstalled.txt' \
-  /reg:32 /f >/dev/null 2>&1
+# The installation above wrote the entry's own commands; the chain prefers
+# the quiet one, so both name the stand-in.
+for value in UninstallString QuietUninstallString; do
+  wine reg add "$entry" /v $value /d 'C:\windows\system32\cmd.exe /c echo removed>C:\flow-uninstalled.txt' \
+    /reg:32 /f >/dev/null 2>&1
+done
 make_setup must '' 'must_uninstall_first = true'
 rm -f "$drive_c/flow-uninstalled.txt"
 BRISOLT_ENGINE=$SETUP start_engine /a

@@ -1,0 +1,100 @@
+#include "installer/win/uninstall/UninstallSequence.h"
+
+#include "installer/MessageTable.h"
+#include "installer/OptionBits.h"
+#include "installer/SetupConfig.h"
+#include "installer/UninstallData.h"
+#include "installer/win/BatchRunner.h"
+#include "installer/win/ExitInstaller.h"
+#include "installer/win/MessageBoxes.h"
+#include "installer/win/Progress.h"
+#include "installer/win/uninstall/FileRemoval.h"
+#include "installer/win/uninstall/SharedFileRemoval.h"
+#include "installer/win/uninstall/UninstallFinish.h"
+#include "installer/win/uninstall/UninstallRun.h"
+#include "installer/win/uninstall/UninstallSettings.h"
+#include "installer/win/uninstall/WindowClosing.h"
+#include "installer/win/wizard/InstallerWindow.h"
+#include "installer/win/wizard/ProgressDialog.h"
+
+namespace sea::win {
+
+namespace {
+
+constexpr int kMessageConfirm = 53;
+constexpr int kMessageUninstallCaption = 55;
+constexpr int kMessageAssociationsStage = 70;
+constexpr int kMessageFontsStage = 67;
+constexpr int kMessageRegistryStage = 69;
+
+// ---- places of the steps whose undo comes with the installation side ------
+// Each helper that installs one of these adds its undo call here; the stage
+// texts, progress and order around them are already in place.
+
+// The installer's main window (unless ProductFlags bit 29) and the progress
+// dialog (ProductFlags bit 51) are the wizard's own.
+void CreateUninstallWindow() { CreateInstallerWindow(GlobalSetupConfig()); }
+void ShowUninstallProgressDialog() { CreateProgressDialog(true); }
+void RestoreAssociations() {}         // [Associations] rows, backups named "<product> Backup"
+void RemoveFonts() {}                 // "ProductFonts" pairs; then the value is emptied
+void RemoveMsiPackages() {}           // [MSI] rows; failed rows stay in the rewritten data
+void RemoveStartMenuFolder() {}       // ProductStartMenu below the Programs folder
+void RemoveRegistryEntries() {}       // [Registry] rows, "ProductRegistry", [Registry2] rows
+void RemoveFirewallExceptions() {}    // [Firewall] rows
+void RemoveDriverPackages() {}        // [INF] rows; ProductFlags bit 10 deletes the install folder
+void BroadcastAssociationChange() {}  // after the associations were restored
+
+// ---- the steps of this sequence ---------------------------------------------
+
+void CloseProgramsAndConfirm() {
+  const SetupConfig& config = GlobalSetupConfig();
+  CloseApplicationWindows(kPassBeforeQuestion);
+  if (!config.AutomaticMode && !AskYesNo(Message(kMessageConfirm), Message(kMessageUninstallCaption).c_str()))
+    ExitInstaller(1);
+  CloseApplicationWindows(kPassAfterQuestion);
+  if (config.Flag(kProgressDialog)) ShowUninstallProgressDialog();
+}
+
+void RunFirstBatch() {
+  SetupConfig& config = GlobalSetupConfig();
+  if (config.UninstallBatch1.IsEmpty()) return;
+  RunBatch(config.InstallDir, config.Flag(kUninstallBatch1Hidden), config.UninstallBatch1, nullptr);
+  TheUninstallRun().Key.DeleteValue("UninstallBatch1");
+}
+
+}  // namespace
+
+bool RunUninstall(const lk::String& keyName, bool* found) {
+  *found = false;
+  if (!ReadUninstallSettings(keyName)) return false;
+  if (!GlobalSetupConfig().Flag(kNoWindow)) CreateUninstallWindow();
+  if (!LoadUninstallData()) return false;
+  *found = true;
+
+  CloseProgramsAndConfirm();
+  RunFirstBatch();
+  BeginStage(kMessageAssociationsStage, 1);
+  RestoreAssociations();
+  BroadcastAssociationChange();
+  HoldStage();
+  BeginStage(kMessageFontsStage, 3);
+  RemoveFonts();
+  HoldStage();
+  RemoveLogAndSharedFiles();
+  RemoveMsiPackages();
+  RemoveFiles();
+  RunPendingAndConditionalDeletions();
+  RemoveFoldersAndRewriteData();
+  RemoveStartMenuFolder();
+  HoldStage();
+  BeginStage(kMessageRegistryStage, 95);
+  RemoveRegistryEntries();
+  SetProgress(96);
+  RemoveFirewallExceptions();
+  SetProgress(97);
+  RemoveDriverPackages();
+  FinishUninstall();
+  return ReportUninstall();
+}
+
+}  // namespace sea::win
