@@ -31,6 +31,9 @@
 #include "installer/win/RebootOps.h"
 #include "installer/win/SharedCounts.h"
 #include "installer/win/VariableValues.h"
+#include "installer/win/registration/ComponentSteps.h"
+#include "installer/win/registration/Firewall.h"
+#include "installer/win/registration/Fonts.h"
 
 namespace sea::win {
 
@@ -65,13 +68,15 @@ SequenceState& State() {
 // Each is called at its place in the sequence and does nothing yet.
 
 void RunPreInstallationBatches() {}      // pre-installation, upgrade and reinstall batches
-void BroadcastFontChange() {}            // after fonts were registered
-void RegisterComponents() {}             // COM servers and type libraries
-void InstallDriverPackages() {}
+void BroadcastFontChange() { BroadcastFontsChanged(); }
+void RegisterComponents() { RegisterWalkedComServers(); }
+void InstallDriverPackages() { InstallWalkedDrivers(); }
 void CreateShortcuts() {}                // shortcuts and the root shortcut
 void WriteReadmeAndLicenceFiles() {}
 void ApplyRegistryTexts() {}             // registry texts and file associations
-void AddFirewallExceptions() {}
+void AddFirewallExceptions() {
+  sea::win::AddFirewallExceptions(GlobalSetupConfig().FirewallText, GlobalSetupConfig().InstallDir);
+}
 void AddInstallFolderToPath() {}         // ProductFlags bit 12
 void WriteUninstallInformation() {}      // uninstaller, uninstall entry, Uninstall.DAT
 void RunPostInstallationBatch() {}
