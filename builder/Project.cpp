@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "builder/Messages.h"
+#include "builder/ProjectComponents.h"
 #include "builder/ProjectFiles.h"
 #include "builder/TomlReader.h"
 #include "installer/OptionBits.h"
@@ -364,9 +365,7 @@ Project ReadProjectText(const std::string& path, const std::string& text, Diagno
   }
   registry.ReportUnknown();
 
-  TomlReader firewall(top.Table("firewall"), "[firewall]", path, diagnostics);
-  project.FirewallText = firewall.String("text");
-  firewall.ReportUnknown();
+  ReadFirewall(top, project);
 
   TomlReader rootShortcut(top.Table("root_shortcut"), "[root_shortcut]", path, diagnostics);
   project.RootShortcutTarget = rootShortcut.String("target");
