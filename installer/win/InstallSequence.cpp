@@ -3,6 +3,7 @@
 #include "core/Path.h"
 #include "core/win/ErrorText.h"
 #include "core/FileError.h"
+#include "core/win/FaultGuard.h"
 #include "core/win/File.h"
 #include "core/win/FileSystem.h"
 #include "core/win/Privileges.h"
@@ -108,7 +109,11 @@ void BeginRestorePoint(SetupConfig& config) {
 
 void GrantRights(const lk::String& folder) {
   LogF("Granting rights to directory \"%s\"...", folder.c_str());
-  const uint32_t code = lk::win::GrantEveryoneFullAccessToFolder(folder);
+  // The security calls walk the whole tree; a fault inside them is reported
+  // as ERROR_EXCEPTION_IN_SERVICE instead of ending the installation.
+  uint32_t code = 0;
+  auto grant = [&] { code = lk::win::GrantEveryoneFullAccessToFolder(folder); };
+  if (lk::win::RunGuardedCall(grant) == lk::win::GuardResult::kFaulted) code = 1124;
   if (code == 0) {
     Log("OK\r\n");
   } else {
