@@ -67,6 +67,24 @@ type = "com"
 destination = "%InstallDir%\\com\\"
 
 [[file]]
+source = "tool.cpl"
+name = "noentry.dll"
+type = "com"
+destination = "%InstallDir%\\com\\"
+
+[[file]]
+source = "runtime.txt"
+name = "notalib.dll"
+type = "com"
+destination = "%InstallDir%\\com\\"
+
+[[file]]
+source = "runtime.txt"
+name = "broken.msi"
+type = "msi"
+ui_level = "none"
+
+[[file]]
 source = "types.tlb"
 type = "typelib"
 destination = "%InstallDir%\\com\\"
@@ -75,6 +93,13 @@ destination = "%InstallDir%\\com\\"
 source = "BrisoltSans.ttf"
 type = "font"
 font_name = "BrisoltSans (TrueType)"
+
+[[file]]
+source = "BrisoltSans.ttf"
+name = "BrisoltKeep.ttf"
+type = "font"
+font_name = "BrisoltKeep (TrueType)"
+permanent = true
 
 [[file]]
 source = "runtime.msi"
@@ -109,7 +134,9 @@ name = "Missing"
 TOML
 build_setup "$work/components.toml" "$work/setup.exe"
 
-# The applets key is Windows' own; the engine does not make it.
+# The applets key and the shared-file counts are Windows' own; the engine
+# does not make them (a fresh Wine prefix lacks both).
+make_shared_dlls_key
 wine reg add 'HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Control Panel\Cpls' /f >/dev/null 2>&1
 
 run_setup_auto "$work/setup.exe"
@@ -121,6 +148,14 @@ win_target='C:\ComponentTest'
 assert_log_has "$log" "Registering COM File \"$win_target\\com\\crashing.dll\"...CRASHED!" "the crashing server is reported"
 assert_log_has "$log" "Registering COM File \"$win_target\\com\\server.dll\"...OK" "the next server is registered"
 assert_contains "$(failure_lines "$log")" "Crashed while registering COM file crashing.dll" "the crash is in the failure summary"
+assert_log_has "$log" "Registering COM File \"$win_target\\com\\noentry.dll\"...GetProcAddress(\"DllRegisterServer\") Failed" \
+  "a DLL without DllRegisterServer"
+assert_log_has "$log" "Registering COM File \"$win_target\\com\\notalib.dll\"...LoadLibrary() Failed" "a file that is no DLL"
+# Windows says 1620 (not a valid package), Wine 1627 (function failed).
+msi_failure=$(grep -F "Installing MSI package \"$win_target\\broken.msi\"..." <<<"$log" | head -n 1)
+assert_success "a package that is no MSI fails with its code and text ($msi_failure)" \
+  grep -qE '^Installing MSI package "C:\\ComponentTest\\broken\.msi"\.\.\.FAILED code 16[0-9]{2}: .+$' <<<"$msi_failure"
+assert_contains "$(failure_lines "$log")" "$msi_failure" "the failed package is in the failure summary"
 assert_eq "REG_SZ	${win_target//\\/\\\\}\\\\com\\\\server.dll" "$(regcheck get "HKCR\\CLSID\\$clsid\\InprocServer32" @)" "the class key"
 assert_eq "created" "$(comcheck create "$clsid")" "the class is creatable"
 assert_log_has "$log" "Registering Type Library \"$win_target\\com\\types.tlb\"...OK" "the type library line"
@@ -159,6 +194,51 @@ assert_log_has "$log" "Added firewall exception: UDP port 8080" "the UDP port"
 assert_log_has "$log" "Added firewall exception: $win_target\\probe.exe" "the program, taken from the installation folder"
 assert_log_has "$log" "Failed to add firewall exception for \"$win_target\\missing.exe\": file does not exist" \
   "a program that is not there"
+
+# A permanent font is registered like any other.
+assert_eq "REG_SZ	BrisoltKeep.ttf" \
+  "$(regcheck get 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' 'BrisoltKeep (TrueType)')" "the permanent font"
+
+# --- the uninstall side ------------------------------------------------------------------
+# Runs with an engine that writes the uninstall information and carries the
+# uninstaller (its text for an unusable SharedDLLs key tells).
+if grep -qa "Unable to adjust shared file reference counts." "$BRISOLT_ENGINE"; then
+  # --- what the uninstaller is given ------------------------------------------------------
+  # The permanent font (registered above) is not listed for removal.
+  assert_eq 'REG_SZ	"BrisoltSans (TrueType)" "BrisoltSans.ttf" ' \
+    "$(regcheck get 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Component Test' ProductFonts)" \
+    "ProductFonts holds the removable font"
+  data=$(tr -d '\r' <"$target/Uninstall/Uninstall.DAT")
+  section() { awk -v h="[$1]" '$0 == h { on = 1; next } /^\[/ { on = 0 } on && NF' <<<"$data"; }
+  assert_eq "8080;Component Server;3;0
+probe.exe;Component Probe;0;0" "$(section Firewall)" "the firewall rows kept for removal"
+  assert_eq "\"$win_target\\runtime.msi\",2" "$(section MSI)" "the MSI row (only the package marked for removal)"
+  assert_eq "$inf_path" "$(section INF)" "the INF row"
+  assert_eq '\HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Control Panel\Cpls\Brisolt Tool' "$(section Registry)" \
+    "the applet's registry row"
+
+  # --- uninstallation ------------------------------------------------------------------
+  # The uninstaller takes back the COM servers' and the type library's counts
+  # and unregisters them (the crashing server's DllUnregisterServer crashes
+  # too and is passed over), removes the font, the MSI package, the applet
+  # value and the driver package.
+  uninstaller=$(find "$target/Uninstall" -maxdepth 1 -iname '*.exe' | head -n 1)
+  assert_success "the uninstaller is there" test -n "$uninstaller"
+  BRISOLT_ENGINE=$uninstaller run_setup_auto "$uninstaller" '/u:"Component Test"'
+  assert_eq 0 "$EXIT_CODE" "the uninstallation ends with code 0"
+  assert_success "the class key is gone" bash -c "! wine '$BRISOLT_WIN_BIN_DIR/regcheck.exe' exists 'HKCR\\CLSID\\$clsid' 2>/dev/null"
+  assert_eq "failed 0x8002801D" "$(comcheck typelib "$libid" 1 2)" "the type library is unregistered"
+  assert_success "the font value is gone" bash -c \
+    "! wine '$BRISOLT_WIN_BIN_DIR/regcheck.exe' get 'HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion\\Fonts' 'BrisoltSans (TrueType)' 2>/dev/null"
+  assert_success "the font file is gone" test ! -e "$(drive_c)/windows/Fonts/BrisoltSans.ttf"
+  assert_success "the permanent font stays" test -f "$(drive_c)/windows/Fonts/BrisoltKeep.ttf"
+  assert_eq "-1" "$(comcheck msi "$product")" "the MSI product is removed"
+  assert_success "the applet value is gone" bash -c \
+    "! wine '$BRISOLT_WIN_BIN_DIR/regcheck.exe' get 'HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Control Panel\\Cpls' 'Brisolt Tool' 2>/dev/null"
+  assert_success "the driver package is uninstalled" test ! -e "$(unix_path "$inf_path")"
+else
+  echo "note: the engine has no uninstaller yet; the uninstall side is not checked"
+fi
 
 # --- without the firewall's component -------------------------------------------------
 # With hnetcfg.dll disabled the firewall manager cannot be created: one line,

@@ -5,6 +5,8 @@
 #include "core/win/SystemFolders.h"
 #include "core/win/WinApi.h"
 #include "installer/ComponentRows.h"
+#include "installer/MessageTable.h"
+#include "installer/win/MessageBoxes.h"
 
 namespace sea::win {
 
@@ -31,6 +33,20 @@ bool RemoveFont(const lk::String& fontName, const lk::String& fileName) {
   const lk::String path = lk::JoinPath(lk::win::SystemFolder(lk::SpecialFolder::Fonts), fileName);
   if (!lk::FileExists(path)) return true;
   return lk::DeleteFileAt(path);
+}
+
+bool RemoveProductFonts(const lk::String& productFonts, bool ask) {
+  constexpr int kMessageFontQuestion = 56;
+  constexpr int kMessageFontCaption = 57;
+  bool removed = false;
+  for (const ProductFont& font : ParseProductFonts(productFonts)) {
+    if (ask && !AskYesNo(FormatMessageText(Message(kMessageFontQuestion), font.Name),
+                         Message(kMessageFontCaption).c_str()))
+      continue;
+    RemoveFont(font.Name, font.FileName);
+    removed = true;
+  }
+  return removed;
 }
 
 }  // namespace sea::win

@@ -23,4 +23,10 @@ void BroadcastFontsChanged();
 /// is gone afterwards.
 bool RemoveFont(const lk::String& fontName, const lk::String& fileName);
 
+/// The uninstaller's font step: removes every font of a "ProductFonts" list.
+/// With `ask`, the user is asked first for each font (message 56 with the
+/// font name, caption 57) and a declined font stays. True when a font was
+/// removed (the caller then broadcasts the change).
+bool RemoveProductFonts(const lk::String& productFonts, bool ask);
+
 }  // namespace sea::win
