@@ -73,6 +73,19 @@ TEST_F(RegistrationTest, ComServersInProcessGoOnAfterACrash) {
   EXPECT_FALSE(UnregisterTypeLibrary(library.c_str()));
 }
 
+TEST_F(RegistrationTest, AFaultWhileTheServerLoadsLeavesTheLoaderUsable) {
+  // The system's loader takes a fault in DllMain itself (the load fails);
+  // whatever it does, the next server must still load and register.
+  const std::string crashing = Fixture("crashinit.dll");
+  const std::string server = Fixture("comserver.dll");
+  RegisterComServers({crashing.c_str(), server.c_str()}, {}, false);
+  const std::string log = LogText();
+  const std::string first = "Registering COM File \"" + crashing + "\"...";
+  const std::string second = "Registering COM File \"" + server + "\"...OK\r\n";
+  EXPECT_TRUE(log == first + "LoadLibrary() Failed\r\n" + second || log == first + "CRASHED!\r\n" + second) << log;
+  EXPECT_TRUE(UnregisterComServer(server.c_str(), false));
+}
+
 TEST_F(RegistrationTest, AMissingDriverPackageIsLoggedWithTheSystemsReason) {
   const std::string missing = Fixture("no-such-driver.inf");
   InstallDrivers({missing.c_str()});
