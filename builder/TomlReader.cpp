@@ -52,6 +52,11 @@ bool TomlReader::IsTableArray(const char* key) const {
   return node != nullptr && node->is_array_of_tables();
 }
 
+bool TomlReader::IsList(const char* key) const {
+  const toml::node* node = table_ == nullptr ? nullptr : table_->get(key);
+  return node != nullptr && node->is_array();
+}
+
 void TomlReader::Error(const char* key, const std::string& message) {
   diagnostics_.Error(file_, KeyLine(key), message);
 }

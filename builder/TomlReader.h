@@ -40,6 +40,8 @@ class TomlReader {
   /// take more than one form).
   bool IsString(const char* key) const;
   bool IsTableArray(const char* key) const;
+  /// Whether the key holds a list (an array).
+  bool IsList(const char* key) const;
   /// Line of a key, or the table's line when the key is absent.
   int KeyLine(const char* key) const;
 
