@@ -88,7 +88,7 @@ if(EXISTS "${BRISOLT_SOURCE_DIR}/installer/win/Main.cpp")
     sea_win_engine sea_portable_engine lk_core_engine brisolt_win_system brisolt_engine_options)
   # Stripped; no time stamp in the PE header, so the same sources give the
   # same bytes; ASLR and DEP on. The map file shows what every object adds.
-  target_link_options(brisolt-engine PRIVATE -s
+  target_link_options(brisolt-engine PRIVATE -s -flto-partition=one
     -Wl,--no-insert-timestamp -Wl,--dynamicbase -Wl,--nxcompat
     "-Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/brisolt-engine.map")
   set_target_properties(brisolt-engine PROPERTIES
