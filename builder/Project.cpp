@@ -12,6 +12,7 @@
 #include "builder/OptionWarnings.h"
 #include "builder/ProjectAppearance.h"
 #include "builder/ProjectBatches.h"
+#include "builder/ProjectComponents.h"
 #include "builder/ProjectFiles.h"
 #include "builder/ProjectNotifications.h"
 #include "builder/TomlReader.h"
@@ -371,9 +372,7 @@ Project ReadProjectText(const std::string& path, const std::string& text, Diagno
   }
   registry.ReportUnknown();
 
-  TomlReader firewall(top.Table("firewall"), "[firewall]", path, diagnostics);
-  project.FirewallText = firewall.String("text");
-  firewall.ReportUnknown();
+  ReadFirewall(top, project);
 
   TomlReader rootShortcut(top.Table("root_shortcut"), "[root_shortcut]", path, diagnostics);
   project.RootShortcutTarget = rootShortcut.String("target");

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "builder/EntryChecks.h"
+#include "builder/ProjectComponents.h"
 #include "installer/ArchiveRecord.h"
 
 namespace builder {
@@ -208,7 +209,6 @@ void ReadFileEntries(TomlReader& root, Project& project) {
     file.Icon = row.String("icon");
     file.Arguments = row.String("arguments");
     file.WorkingDir = row.String("working_dir");
-    file.UiLevel = static_cast<uint32_t>(row.Int("ui_level", 0, 0, 0xFFFFFFFFll));
     std::string version = row.String("version");
     std::string shortcutName = row.String("shortcut_name");
     std::string fontName = row.String("font_name");
@@ -224,6 +224,8 @@ void ReadFileEntries(TomlReader& root, Project& project) {
       row.Error("version", "'version' in [[file]] needs the type 'system', 'com', 'typelib' or 'versioned'");
     }
     if (file.Type == sea::kEntryFont || file.Type == sea::kEntrySharedFile) file.Text1 = file.Type == sea::kEntryFont ? fontName : "";
+
+    ReadComponentKeys(row, file);
 
     std::vector<std::string> attributes = row.StringList("attributes");
     if (row.Has("attributes")) {

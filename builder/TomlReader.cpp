@@ -42,6 +42,16 @@ const toml::node* TomlReader::Get(const char* key) {
 
 bool TomlReader::Has(const char* key) { return Get(key) != nullptr; }
 
+bool TomlReader::IsString(const char* key) const {
+  const toml::node* node = table_ == nullptr ? nullptr : table_->get(key);
+  return node != nullptr && node->is_string();
+}
+
+bool TomlReader::IsTableArray(const char* key) const {
+  const toml::node* node = table_ == nullptr ? nullptr : table_->get(key);
+  return node != nullptr && node->is_array_of_tables();
+}
+
 bool TomlReader::IsList(const char* key) const {
   const toml::node* node = table_ == nullptr ? nullptr : table_->get(key);
   return node != nullptr && node->is_array();

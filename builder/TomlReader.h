@@ -36,6 +36,10 @@ class TomlReader {
   std::vector<std::string> StringList(const char* key);
   /// Whether the key exists (and marks it as known).
   bool Has(const char* key);
+  /// Whether the key holds a string / an array of tables (for keys that
+  /// take more than one form).
+  bool IsString(const char* key) const;
+  bool IsTableArray(const char* key) const;
   /// Whether the key holds a list (an array).
   bool IsList(const char* key) const;
   /// Line of a key, or the table's line when the key is absent.

@@ -13,10 +13,6 @@ namespace {
 bool FileShortcuts(const ProjectFile& f) {
   return (f.Flags & (sea::kEntryDesktopShortcut | sea::kEntryStartMenuShortcut)) != 0;
 }
-bool FileFont(const ProjectFile& f) { return f.Type == sea::kEntryFont; }
-bool FileComponent(const ProjectFile& f) { return f.Type == sea::kEntryComServer || f.Type == sea::kEntryTypeLibrary; }
-bool FileDriver(const ProjectFile& f) { return f.Type == sea::kEntryDriverPackage; }
-bool FileMsi(const ProjectFile& f) { return f.Type == sea::kEntryMsiPackage; }
 
 // One row per feature; delete a row when the engine installs its feature.
 constexpr UnbuiltFeature kUnbuilt[] = {
@@ -25,12 +21,7 @@ constexpr UnbuiltFeature kUnbuilt[] = {
     {"registry texts", "registry", "", nullptr},
     {"file associations", "association", "", nullptr},
     {"readme and licence files", "", "readme_files licence_files", nullptr},
-    {"firewall exceptions", "firewall", "", nullptr},
     {"the PATH edit", "", "add_to_path", nullptr},
-    {"font registration", "", "", FileFont},
-    {"COM and type-library registration", "", "", FileComponent},
-    {"driver packages", "", "", FileDriver},
-    {"MSI packages", "", "", FileMsi},
 };
 
 std::vector<std::string> Words(const char* text) {

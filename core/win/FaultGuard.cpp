@@ -57,8 +57,8 @@ void UnwindTo(EXCEPTION_REGISTRATION_RECORD* target, EXCEPTION_RECORD* record) {
       : "ebx", "esi", "edi", "memory", "cc");
 }
 
-extern "C" EXCEPTION_DISPOSITION __cdecl BrisoltFaultGuardHandler(EXCEPTION_RECORD* record, void* establisher,
-                                                                   CONTEXT*, void*) {
+EXCEPTION_DISPOSITION __cdecl GuardHandler(EXCEPTION_RECORD* record, void* establisher,
+                                            CONTEXT*, void*) {
   if ((record->ExceptionFlags & kUnwindFlags) != 0) return ExceptionContinueSearch;
   GuardFrame* frame = static_cast<GuardFrame*>(establisher);
   if (frame->Handling != 0) return ExceptionContinueSearch;
@@ -77,7 +77,7 @@ extern "C" EXCEPTION_DISPOSITION __cdecl BrisoltFaultGuardHandler(EXCEPTION_RECO
 // own stack frame, which stays put for the whole call.
 __attribute__((noinline)) GuardResult RunGuarded(GuardedCall call, void* context, FaultInfo* fault) {
   GuardFrame frame;
-  frame.Record.Handler = reinterpret_cast<PEXCEPTION_ROUTINE>(reinterpret_cast<void*>(&BrisoltFaultGuardHandler));
+  frame.Record.Handler = reinterpret_cast<PEXCEPTION_ROUTINE>(reinterpret_cast<void*>(&GuardHandler));
   frame.Record.Next = ThreadBlock()->ExceptionList;
   frame.Handling = 0;
   if (__builtin_setjmp(frame.Resume) == 0) {

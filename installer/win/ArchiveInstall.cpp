@@ -22,11 +22,13 @@
 #include "installer/win/Progress.h"
 #include "installer/win/ReparsePoints.h"
 #include "installer/win/VariableValues.h"
+#include "installer/win/registration/Applets.h"
+#include "installer/win/registration/Fonts.h"
+#include "installer/win/registration/ImageBinding.h"
+#include "installer/win/registration/MsiPackages.h"
 
 namespace sea::win {
 namespace {
-
-EntryFollowUps followUps;
 
 // The name under which an entry shows a fixed text instead of its path.
 constexpr char kHiddenEntryName[] = "b/0@+";
@@ -120,16 +122,16 @@ void NoteShortcut(const ArchiveEntry& entry, const lk::String& destination, Arch
 void FollowUp(const ArchiveEntry& entry, const lk::String& destination, ArchiveRecords& records) {
   switch (entry.Type) {
     case kEntryFont:
-      if (followUps.RegisterFont && followUps.RegisterFont(entry, destination)) records.FontsChanged = true;
+      if (RegisterFont(entry, destination)) records.FontsChanged = true;
       break;
     case kEntryDriverPackage:
       records.DriverPackages.push_back(destination);
       break;
     case kEntryMsiPackage:
-      if (followUps.InstallMsiPackage) followUps.InstallMsiPackage(entry, destination);
+      InstallMsiPackage(entry, destination);
       break;
     case kEntryControlPanelApplet:
-      if (followUps.RegisterApplet) followUps.RegisterApplet(entry, destination);
+      RegisterApplet(entry, destination);
       break;
     default:
       break;
@@ -200,14 +202,11 @@ void InstallEntry(const ArchiveEntry& entry, EntryData& data, EngineVariables& v
     Log(installLine);
   }
   FollowUp(entry, destination, records);
-  if (config.Flag(kBindImages) && lk::Extension(destination).EqualsIgnoreCase("exe") && followUps.BindImage)
-    followUps.BindImage(destination);
+  if (config.Flag(kBindImages) && lk::Extension(destination).EqualsIgnoreCase("exe")) BindExecutable(destination);
   AddWrittenPath(records.Written, destination);
 }
 
 }  // namespace
-
-void SetEntryFollowUps(const EntryFollowUps& next) { followUps = next; }
 
 void InstallArchive() {
   Payload& payload = ThePayload();

@@ -3,6 +3,7 @@
 #include "core/Path.h"
 #include "core/win/ErrorText.h"
 #include "core/FileError.h"
+#include "core/win/FaultGuard.h"
 #include "core/win/File.h"
 #include "core/win/FileSystem.h"
 #include "core/win/Privileges.h"
@@ -37,6 +38,9 @@
 #include "installer/win/UninstallRegistration.h"
 #include "installer/win/VariableValues.h"
 #include "installer/win/wizard/ProgressDialog.h"
+#include "installer/win/registration/ComponentSteps.h"
+#include "installer/win/registration/Firewall.h"
+#include "installer/win/registration/Fonts.h"
 
 namespace sea::win {
 
@@ -70,13 +74,15 @@ SequenceState& State() {
 // ---- steps whose machinery comes with later parts of the engine ----------
 // Each is called at its place in the sequence and does nothing yet.
 
-void BroadcastFontChange() {}            // after fonts were registered
-void RegisterComponents() {}             // COM servers and type libraries
-void InstallDriverPackages() {}
+void BroadcastFontChange() { BroadcastFontsChanged(); }
+void RegisterComponents() { RegisterWalkedComServers(); }
+void InstallDriverPackages() { InstallWalkedDrivers(); }
 void CreateShortcuts() {}                // shortcuts and the root shortcut
 void WriteReadmeAndLicenceFiles() {}
 void ApplyRegistryTexts() {}             // registry texts and file associations
-void AddFirewallExceptions() {}
+void AddFirewallExceptions() {
+  sea::win::AddFirewallExceptions(GlobalSetupConfig().FirewallText, GlobalSetupConfig().InstallDir);
+}
 void AddInstallFolderToPath() {}         // ProductFlags bit 12
 
 // ---- the steps of this sequence -------------------------------------------
@@ -115,7 +121,11 @@ void GrantRights(const lk::String& folder) {
     return;
   }
   LogF("Granting rights to directory \"%s\"...", folder.c_str());
-  const uint32_t code = lk::win::GrantEveryoneFullAccessToFolder(folder);
+  // The security calls walk the whole tree; a fault inside them is reported
+  // as ERROR_EXCEPTION_IN_SERVICE instead of ending the installation.
+  uint32_t code = 0;
+  auto grant = [&] { code = lk::win::GrantEveryoneFullAccessToFolder(folder); };
+  if (lk::win::RunGuardedCall(grant) == lk::win::GuardResult::kFaulted) code = 1124;
   if (code == 0) {
     Log("OK\r\n");
   } else {

@@ -8,6 +8,7 @@
 #include "core/win/FileSystem.h"
 #include "core/win/Registry.h"
 #include "core/win/WinApi.h"
+#include "installer/ComponentRows.h"
 #include "installer/InstallRun.h"
 #include "installer/MessageTable.h"
 #include "installer/OptionBits.h"
@@ -163,6 +164,7 @@ bool WriteUninstallKey(const lk::String& uninstaller, const lk::String& sharedFi
   inputs.KeyName = config.UninstallKey;
   inputs.InstallSource = config.SetupPath;
   inputs.SharedFiles = sharedFiles;
+  inputs.ProductFonts = ProductFontsText();
   inputs.InstalledBytes = InstalledBytes();
   inputs.BitmapLoaded = !config.Bitmap.IsEmpty();
   inputs.InstallDate = lk::DateTime::NowLocal().Format("");

@@ -10,6 +10,7 @@
 #include "installer/UninstallRules.h"
 #include "installer/win/InstallLog.h"
 #include "installer/win/MessageBoxes.h"
+#include "installer/win/registration/ComServers.h"
 #include "installer/win/uninstall/UninstallRun.h"
 
 namespace sea::win {
@@ -23,7 +24,10 @@ constexpr char kSharedDllsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\
 
 // The place where the component helpers unregister a COM server or a type
 // library whose last count was taken back, before the file goes.
-void UnregisterSharedComponent(const SharedFileItem&) {}
+void UnregisterSharedComponent(const SharedFileItem& item) {
+  if (item.ComServer) UnregisterComServer(item.Path, GlobalSetupConfig().Bitness == 1);
+  if (item.TypeLibrary) UnregisterTypeLibrary(item.Path);
+}
 
 // Takes one count back; true when the file is no longer counted by anyone.
 bool TakeBackCount(lk::win::RegistryKey& shared, const lk::String& path) {

@@ -4,6 +4,7 @@
 #include "installer/OptionBits.h"
 #include "installer/SetupConfig.h"
 #include "installer/UninstallData.h"
+#include "installer/UninstallRecords.h"
 #include "installer/win/BatchRunner.h"
 #include "installer/win/ExitInstaller.h"
 #include "installer/win/MessageBoxes.h"
@@ -16,6 +17,11 @@
 #include "installer/win/uninstall/WindowClosing.h"
 #include "installer/win/wizard/InstallerWindow.h"
 #include "installer/win/wizard/ProgressDialog.h"
+#include "installer/win/registration/Applets.h"
+#include "installer/win/registration/Drivers.h"
+#include "installer/win/registration/Firewall.h"
+#include "installer/win/registration/Fonts.h"
+#include "installer/win/registration/MsiPackages.h"
 
 namespace sea::win {
 
@@ -36,12 +42,26 @@ constexpr int kMessageRegistryStage = 69;
 void CreateUninstallWindow() { CreateInstallerWindow(GlobalSetupConfig()); }
 void ShowUninstallProgressDialog() { CreateProgressDialog(true); }
 void RestoreAssociations() {}         // [Associations] rows, backups named "<product> Backup"
-void RemoveFonts() {}                 // "ProductFonts" pairs; then the value is emptied
-void RemoveMsiPackages() {}           // [MSI] rows; failed rows stay in the rewritten data
+void RemoveFonts() {                  // "ProductFonts" pairs; then the value is emptied
+  const SetupConfig& config = GlobalSetupConfig();
+  UninstallRun& run = TheUninstallRun();
+  const bool removed =
+      RemoveProductFonts(run.ProductFonts, config.Flag(kAskBeforeRemovingFonts) && !config.AutomaticMode);
+  // Declined fonts are not kept either.
+  run.Key.WriteText("ProductFonts", "");
+  if (removed) BroadcastFontsChanged();
+}
+void RemoveMsiPackages() { sea::win::RemoveMsiPackages(UninstallSectionRows(UninstallSection::kMsi)); }
 void RemoveStartMenuFolder() {}       // ProductStartMenu below the Programs folder
-void RemoveRegistryEntries() {}       // [Registry] rows, "ProductRegistry", [Registry2] rows
-void RemoveFirewallExceptions() {}    // [Firewall] rows
-void RemoveDriverPackages() {}        // [INF] rows; ProductFlags bit 10 deletes the install folder
+void RemoveRegistryEntries() {        // [Registry] rows, "ProductRegistry", [Registry2] rows
+  DeleteRegistryValueRows(UninstallSectionRows(UninstallSection::kRegistry));
+}
+void RemoveFirewallExceptions() {     // [Firewall] rows
+  sea::win::RemoveFirewallExceptions(UninstallSectionRows(UninstallSection::kFirewall), GlobalSetupConfig().InstallDir);
+}
+void RemoveDriverPackages() {         // [INF] rows; ProductFlags bit 10 deletes the install folder
+  UninstallDrivers(UninstallSectionRows(UninstallSection::kInf));
+}
 void BroadcastAssociationChange() {}  // after the associations were restored
 
 // ---- the steps of this sequence ---------------------------------------------
