@@ -87,6 +87,11 @@ if(EXISTS "${BRISOLT_SOURCE_DIR}/installer/win/Main.cpp")
   target_link_options(brisolt-engine PRIVATE -s
     -Wl,--no-insert-timestamp -Wl,--dynamicbase -Wl,--nxcompat
     "-Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/brisolt-engine.map")
+  # One link-time partition: with several, GCC 12 stops with an internal
+  # error (in binds_to_current_def_p) once the shell steps are linked in.
+  if(BRISOLT_ENGINE_LTO)
+    target_link_options(brisolt-engine PRIVATE -flto-partition=one)
+  endif()
   set_target_properties(brisolt-engine PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${BRISOLT_BIN_DIR}"
     INTERPROCEDURAL_OPTIMIZATION ${BRISOLT_ENGINE_LTO})

@@ -6,12 +6,6 @@ namespace {
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-bool HasHighByte(const lk::String& text) {
-  for (int32_t i = 0; i < text.Length(); ++i)
-    if (text.At(i) >= 0x80) return true;
-  return false;
-}
-
 // Index just past the line end that begins at pos (CR LF counts once).
 int32_t SkipLineEnd(const lk::String& text, int32_t pos) {
   if (pos < text.Length() && text[pos] == '\r') ++pos;

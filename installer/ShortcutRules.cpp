@@ -49,25 +49,4 @@ lk::String TextFileName(const char* stem, int n, bool last) {
   return lk::String::Formatted("%s%d.txt", stem, n);
 }
 
-std::vector<ConfiguredShortcut> ConfiguredShortcuts(const std::vector<ConfigShortcut>& rows) {
-  std::vector<ConfiguredShortcut> shortcuts;
-  shortcuts.reserve(rows.size());
-  for (const ConfigShortcut& row : rows) {
-    ConfiguredShortcut s;
-    s.Record.Target = row.Texts[0];
-    s.Record.Name = row.Texts[1];
-    s.Record.Icon = row.Texts[2];
-    s.Record.Arguments = row.Texts[3];
-    s.Record.WorkingFolder = row.Texts[4];
-    s.Record.Desktop = row.Byte1 != 0;
-    s.Record.StartMenu = row.Byte2 != 0;
-    s.Record.Startup = row.Byte3 != 0;
-    s.OtherFolder = row.Text6;
-    s.Show = row.Byte4;
-    s.Record.Permanent = row.Byte5 != 0;
-    shortcuts.push_back(std::move(s));
-  }
-  return shortcuts;
-}
-
 }  // namespace sea

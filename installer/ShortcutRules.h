@@ -4,11 +4,7 @@
 // installer/win/shell/Shortcuts.h.
 #pragma once
 
-#include <vector>
-
 #include "core/String.h"
-#include "installer/ArchiveRecords.h"
-#include "installer/SetupConfig.h"
 
 namespace sea {
 
@@ -28,18 +24,5 @@ bool TakeTargetFromArguments(lk::String& arguments, lk::String& target);
 /// The name of the n-th (from 1) readme or licence file: "readme.txt" for
 /// the only one, else "readme<n>.txt" ("eula" for the licence texts).
 lk::String TextFileName(const char* stem, int n, bool last);
-
-/// A shortcut of the configuration as a record, with its own settings
-/// (other folder, show mode) beside it.
-struct ConfiguredShortcut {
-  ShortcutRecord Record;
-  lk::String OtherFolder;
-  uint8_t Show = 0;  ///< 0 normal, 1 minimised, 2 maximised
-};
-
-/// The configuration's shortcut rows in order: target, name, icon,
-/// arguments, working folder; desktop, Start menu, startup; other folder;
-/// show; permanent.
-std::vector<ConfiguredShortcut> ConfiguredShortcuts(const std::vector<ConfigShortcut>& rows);
 
 }  // namespace sea

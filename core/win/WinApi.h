@@ -26,6 +26,7 @@
 #include <shlobj.h>
 #include <objbase.h>
 #include <commctrl.h>
+#include <winioctl.h>
 
 #include <utility>
 

@@ -31,6 +31,10 @@
 #include "installer/win/RebootOps.h"
 #include "installer/win/SharedCounts.h"
 #include "installer/win/VariableValues.h"
+#include "installer/win/shell/Associations.h"
+#include "installer/win/shell/RegistryEntries.h"
+#include "installer/win/shell/Shortcuts.h"
+#include "installer/win/shell/SystemPath.h"
 
 namespace sea::win {
 
@@ -68,11 +72,7 @@ void RunPreInstallationBatches() {}      // pre-installation, upgrade and reinst
 void BroadcastFontChange() {}            // after fonts were registered
 void RegisterComponents() {}             // COM servers and type libraries
 void InstallDriverPackages() {}
-void CreateShortcuts() {}                // shortcuts and the root shortcut
-void WriteReadmeAndLicenceFiles() {}
-void ApplyRegistryTexts() {}             // registry texts and file associations
 void AddFirewallExceptions() {}
-void AddInstallFolderToPath() {}         // ProductFlags bit 12
 void WriteUninstallInformation() {}      // uninstaller, uninstall entry, Uninstall.DAT
 void RunPostInstallationBatch() {}
 void StartOutcomeNotification() {}       // the notification address of this run's outcome
@@ -272,9 +272,10 @@ void RunInstallSequence() {
   SetStatus(Message(kMessageInstalling));
   HoldStep();
   SetProgress(98);
-  ApplyRegistryTexts();
+  ApplyRegistryText();
+  RegisterAssociations();
   AddFirewallExceptions();
-  if (config.Flag(kAddToPath)) AddInstallFolderToPath();
+  if (config.Flag(kAddToPath)) AppendFailure(EditSystemPath(true).c_str());
   SetProgress(99);
   if (config.Flag(kUninstaller)) WriteUninstallInformation();
   RunPostInstallationBatch();
