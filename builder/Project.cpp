@@ -8,6 +8,7 @@
 
 #include "builder/Messages.h"
 #include "builder/ProjectFiles.h"
+#include "builder/ProjectRegistry.h"
 #include "builder/TomlReader.h"
 #include "installer/OptionBits.h"
 
@@ -356,13 +357,19 @@ Project ReadProjectText(const std::string& path, const std::string& text, Diagno
   TomlReader final(top.Table("final"), "[final]", path, diagnostics);
   ReadFinal(final, project);
 
-  TomlReader registry(top.Table("registry"), "[registry]", path, diagnostics);
-  project.RegistryText = registry.String("text");
-  if (std::string file = registry.String("file"); !file.empty()) {
-    std::string content;
-    if (ReadNamedFile(registry, "file", project, file, content)) project.RegistryText += content;
+  // [registry] holds a raw registry text; [[registry]] tables name entries.
+  const toml::node* registryNode = root.get("registry");
+  if (registryNode != nullptr && registryNode->is_array()) {
+    ReadRegistryTables(top, project);
+  } else {
+    TomlReader registry(top.Table("registry"), "[registry]", path, diagnostics);
+    project.RegistryText = registry.String("text");
+    if (std::string file = registry.String("file"); !file.empty()) {
+      std::string content;
+      if (ReadNamedFile(registry, "file", project, file, content)) project.RegistryText += content;
+    }
+    registry.ReportUnknown();
   }
-  registry.ReportUnknown();
 
   TomlReader firewall(top.Table("firewall"), "[firewall]", path, diagnostics);
   project.FirewallText = firewall.String("text");
