@@ -170,11 +170,12 @@ bool DataText(TomlReader& row, const toml::table& table, int type, std::string& 
           return false;
         }
         const std::string text = *item.value<std::string>();
-        if (text.empty() || text.find('\0') != std::string::npos) {
-          row.Error("data", where + " of a multi value cannot hold an empty text or a NUL character");
+        if (text.empty() || text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
+          row.Error("data", where + " of a multi value cannot hold an empty text, a line end or a NUL character");
           return false;
         }
-        if (!first) data += '\0';
+        // The installer's registry text takes one item per line.
+        if (!first) data += '\n';
         data += text;
         first = false;
       }

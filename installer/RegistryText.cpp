@@ -196,9 +196,13 @@ bool ConvertRegistryData(uint32_t type, const lk::String& data, lk::String& byte
       bytes.AppendByte(0);
       return true;
     case kRegTypeMulti:
-      // The items are split by NUL bytes; the list ends with an empty item.
-      bytes = data;
-      bytes.AppendByte(0);
+      // One item per line; each ends with a zero, the list with an empty item.
+      for (int32_t i = 0; i < data.Length(); ++i) {
+        const char c = data[i];
+        if (c == '\r') continue;
+        bytes.AppendByte(c == '\n' ? 0 : static_cast<uint8_t>(c));
+      }
+      if (!data.IsEmpty() && !data.EndsWith('\n')) bytes.AppendByte(0);
       bytes.AppendByte(0);
       return true;
     default:

@@ -20,7 +20,7 @@ constexpr uint32_t kRegTypeString = 1;    ///< REG_SZ, install variables expande
 constexpr uint32_t kRegTypeExpand = 2;    ///< REG_EXPAND_SZ
 constexpr uint32_t kRegTypeBinary = 3;    ///< REG_BINARY from hexadecimal pairs
 constexpr uint32_t kRegTypeDword = 4;     ///< REG_DWORD from a signed decimal
-constexpr uint32_t kRegTypeMulti = 7;     ///< REG_MULTI_SZ, items split by NUL bytes
+constexpr uint32_t kRegTypeMulti = 7;     ///< REG_MULTI_SZ, one item per line of the data
 constexpr uint32_t kRegTypeQword = 11;    ///< REG_QWORD from an unsigned decimal
 
 /// The fields of a value record, by position.
@@ -81,8 +81,9 @@ bool ParseRegistryType(const lk::String& field, uint32_t& type);
 /// Turns a data text into the value's bytes. Binary: hexadecimal digit
 /// pairs, spaces ignored (an odd digit or another character is bad data).
 /// Dword: a decimal number with an optional sign, its low 32 bits. Qword: an
-/// unsigned decimal within 64 bits. Both little-endian. Text types keep the
-/// text and gain their terminating zero (two for a list). Any other type
+/// unsigned decimal within 64 bits. Both little-endian. Texts gain their
+/// terminating zero; a list takes one item per line (LF or CR LF) and ends
+/// with an empty item. Any other type
 /// keeps the text unchanged. False on bad data, with bytes undefined.
 bool ConvertRegistryData(uint32_t type, const lk::String& data, lk::String& bytes);
 

@@ -70,7 +70,7 @@ flags = ["only_at_uninstall"]
       "\\HKLM\\Software\\Acme,Blob,3,01ff10,0,0\r\n"
       "\\HKLM\\Software\\Acme,Hex,3,01ff10,0,0\r\n"
       "\\HKLM\\Software\\Acme,Big,11,18446744073709551615,0,0\r\n"
-      "\\HKLM\\Software\\Acme,List,7,\"a" + std::string(1, '\0') + "b \"\"c\"\"\",0,0\r\n"
+      "\\HKLM\\Software\\Acme,List,7,\"a\nb \"\"c\"\"\",0,0\r\n"
       "\\HKLM\\Software\\Acme,Later,2,%TEMP%\\acme,1,0\r\n";
   EXPECT_EQ(expected, project.RegistryText);
 }

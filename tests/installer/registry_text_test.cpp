@@ -79,8 +79,12 @@ TEST(RegistryTextTest, DataByType) {
     }
   }
   lk::String list;
-  ASSERT_TRUE(ConvertRegistryData(kRegTypeMulti, lk::String("a\0b", 3), list));
+  ASSERT_TRUE(ConvertRegistryData(kRegTypeMulti, lk::String("a\r\nb"), list));
   EXPECT_EQ(std::string("a\0b\0\0", 5), Str(list));
+  ASSERT_TRUE(ConvertRegistryData(kRegTypeMulti, lk::String("a\n"), list));
+  EXPECT_EQ(std::string("a\0\0", 3), Str(list));
+  ASSERT_TRUE(ConvertRegistryData(kRegTypeMulti, lk::String(""), list));
+  EXPECT_EQ(std::string("\0", 1), Str(list));
 }
 
 TEST(RegistryTextTest, RecordChecks) {

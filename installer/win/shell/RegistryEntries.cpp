@@ -35,8 +35,14 @@ bool WriteValue(lk::win::RegistryKey& key, const lk::String& name, uint32_t type
   const bool textType = type == kRegTypeString || type == kRegTypeExpand || type == kRegTypeMulti;
   lk::String bytes;
   if (textType && (lk::IsMarkedText(data) || lk::IsMarkedText(name))) {
-    bytes = lk::MarkedToWide(data);
-    bytes.AppendWideUnit(0);
+    const lk::String wide = lk::MarkedToWide(data);
+    for (int32_t i = 0; i < wide.WideLength(); ++i) {
+      const uint16_t unit = wide.Word16At(i * 2);
+      if (type == kRegTypeMulti && unit == '\r') continue;
+      bytes.AppendWideUnit(type == kRegTypeMulti && unit == '\n' ? 0 : unit);
+    }
+    if (type != kRegTypeMulti || (wide.WideLength() > 0 && wide.Word16At(wide.Length() - 2) != '\n'))
+      bytes.AppendWideUnit(0);
     if (type == kRegTypeMulti) bytes.AppendWideUnit(0);
   } else if (!ConvertRegistryData(type, data, bytes)) {
     ::SetLastError(ERROR_INVALID_DATA);
