@@ -6,7 +6,8 @@
 //                        arguments\t<text>
 //                        workdir\t<folder>
 //                        icon\t<file>,<index>
-//                        show\t<normal|minimised|maximised|<number>>
+//                        show\t<normal|minimised|maximised|<number>> (from
+//                          the file's header)
 //                        description\t<text>
 // Texts are escaped as by the other tools. Exit codes: 0 read, 1 missing or
 // unreadable, 2 bad usage.
@@ -51,6 +52,19 @@ std::string ShowName(int show) {
   }
 }
 
+// The show command as the file's header stores it (the 32-bit field at
+// offset 0x3C): Wine's link object does not hand it back after loading.
+int HeaderShowCommand(const wchar_t* path) {
+  HANDLE file = ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  unsigned char header[0x40] = {};
+  DWORD read = 0;
+  const BOOL ok = ::ReadFile(file, header, sizeof(header), &read, nullptr);
+  ::CloseHandle(file);
+  if (!ok || read < sizeof(header)) return -1;
+  return header[0x3C] | (header[0x3D] << 8) | (header[0x3E] << 16) | (header[0x3F] << 24);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -82,9 +96,7 @@ int wmain(int argc, wchar_t** argv) {
       text[0] = 0;
       link->GetIconLocation(text, 4096, &index);
       out += Line("icon", std::wstring(text) + L"," + std::to_wstring(index));
-      int show = 0;
-      link->GetShowCmd(&show);
-      out += "show\t" + ShowName(show) + "\n";
+      out += "show\t" + ShowName(HeaderShowCommand(argv[1])) + "\n";
       text[0] = 0;
       link->GetDescription(text, 4096);
       out += Line("description", text);
