@@ -1,5 +1,6 @@
 #include "installer/win/shell/Associations.h"
 
+#include "core/win/FaultGuard.h"
 #include "core/win/Registry.h"
 #include "core/win/WinApi.h"
 #include "installer/AssociationRules.h"
@@ -162,9 +163,18 @@ void RegisterAssociations() {
   const SetupConfig& config = GlobalSetupConfig();
   if (config.Associations.empty()) return;
   const lk::String backupName = AssociationBackupName(config.DisplayName);
-  // TODO(fault guard): run inside the guard once it is available, reporting
-  // "Crashed while installing associations.\r\n".
-  for (const FileAssociation& record : config.Associations) RegisterOne(record, backupName);
+  // The shell's registry hooks and the keys' handlers are foreign code: a
+  // fault in them ends this step, not the installation.
+  struct Step {
+    const SetupConfig* config;
+    const lk::String* backupName;
+  } step{&config, &backupName};
+  const auto run = [](void* context) {
+    const Step& s = *static_cast<const Step*>(context);
+    for (const FileAssociation& record : s.config->Associations) RegisterOne(record, *s.backupName);
+  };
+  if (lk::win::RunGuarded(run, &step) == lk::win::GuardResult::kFaulted)
+    Report(lk::String("Crashed while installing associations.\r\n"));
   ::SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
 }
 

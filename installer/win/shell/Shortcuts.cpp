@@ -3,6 +3,7 @@
 #include "core/FileError.h"
 #include "core/Path.h"
 #include "core/win/ErrorText.h"
+#include "core/win/FaultGuard.h"
 #include "core/win/File.h"
 #include "core/win/FileSystem.h"
 #include "core/win/SystemFolders.h"
@@ -228,7 +229,7 @@ bool IsUsbDrive(char letter) {
   return reinterpret_cast<const STORAGE_DEVICE_DESCRIPTOR*>(buffer)->BusType == kUsbBusType;
 }
 
-void MakeRootShortcut(ShortcutRun& run) {
+void MakeRootShortcutUnguarded(ShortcutRun& run) {
   const SetupConfig& config = run.Config;
   if (config.RootShortcutTarget.IsEmpty()) return;
   const char letter = lk::DriveLetter(config.InstallDir);
@@ -247,6 +248,14 @@ void MakeRootShortcut(ShortcutRun& run) {
   }
   if (LogEnabled(config)) LogF("Root Shortcut(%s) >>> %s\r\n", name.c_str(), link.c_str());
   AddUninstallRecord(link, UninstallRecordKind::kFile);
+}
+
+// The device query and the shell link are foreign code; a fault there ends
+// this step only.
+void MakeRootShortcut(ShortcutRun& run) {
+  const auto call = [](void* context) { MakeRootShortcutUnguarded(*static_cast<ShortcutRun*>(context)); };
+  if (lk::win::RunGuarded(call, &run) == lk::win::GuardResult::kFaulted)
+    AppendFailure("Crash while installing root shortcut.\r\n");
 }
 
 // The records in their order: the configuration's, the archive's, then the
