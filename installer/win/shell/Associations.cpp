@@ -113,23 +113,27 @@ bool RestoreDefault(RegistryKey& key, const lk::String& backupName) {
   return true;
 }
 
-bool HasSubKeys(RegistryKey& key) {
-  return key.ForEachSubKey([](const lk::String&) {}) > 0;
-}
+bool HasSubKeys(RegistryKey& key) { return !key.SubKeyNames().empty(); }
 
 void RestoreOne(const AssociationRowParts& row, const lk::String& backupName) {
-  bool keepExtension = false;
+  // The extension goes with the file type only when it still names that
+  // type: another row of the same extension may have restored its owner.
+  bool extensionOurs = false;
   {
     RegistryKey ext;
-    if (ext.Open(HKEY_CLASSES_ROOT, row.Extension, lk::win::kRegOpenOnly, kAssociationAccess) != lk::win::kRegOpenFailed)
-      keepExtension = RestoreDefault(ext, backupName);
+    if (ext.Open(HKEY_CLASSES_ROOT, row.Extension, lk::win::kRegOpenOnly, kAssociationAccess) != lk::win::kRegOpenFailed &&
+        !RestoreDefault(ext, backupName)) {
+      const lk::String owner = ext.ReadText(lk::String());
+      extensionOurs = IsBlankText(owner) || owner.EqualsIgnoreCase(row.Label);
+    }
   }
   RegistryKey type;
   if (type.Open(HKEY_CLASSES_ROOT, row.Label, lk::win::kRegOpenOnly, kAssociationAccess) == lk::win::kRegOpenFailed)
     return;
   RestoreDefault(type, backupName);
+  bool iconRestored = false;
   if (type.OpenRelative(lk::String("DefaultIcon"), lk::win::kRegOpenOnly, kAssociationAccess) != lk::win::kRegOpenFailed) {
-    RestoreDefault(type, backupName);
+    iconRestored = RestoreDefault(type, backupName);
     type.Close();
   }
   if (type.OpenRelative(lk::String("shell"), lk::win::kRegOpenOnly, kAssociationAccess) != lk::win::kRegOpenFailed) {
@@ -148,13 +152,20 @@ void RestoreOne(const AssociationRowParts& row, const lk::String& backupName) {
     type.Close();
     if (shellEmpty) type.DeleteKey(lk::String("shell"));
   }
-  if (HasSubKeys(type)) return;
+  // An icon without a backup was written by the association; once no verb
+  // is left it is all that would keep the file type alive.
+  std::vector<lk::String> left = type.SubKeyNames();
+  if (!iconRestored && left.size() == 1 && left[0].EqualsIgnoreCase("DefaultIcon")) {
+    type.DeleteKey(left[0]);
+    left.clear();
+  }
+  if (!left.empty()) return;
   type.CloseAll();
   RegistryKey root;
   if (root.Open(HKEY_CLASSES_ROOT, lk::String(), lk::win::kRegOpenOnly, kAssociationAccess) == lk::win::kRegOpenFailed)
     return;
   root.DeleteKey(row.Label);
-  if (!keepExtension) root.DeleteKey(row.Extension);
+  if (extensionOurs) root.DeleteKey(row.Extension);
 }
 
 }  // namespace

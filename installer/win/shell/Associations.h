@@ -17,8 +17,8 @@ void RegisterAssociations();
 /// The uninstaller's part: undoes the associations named by [Associations]
 /// rows. Replaced default values come back from the backup values named
 /// after `productName`; verbs without a backup are deleted, and a file type
-/// left without sub-keys is deleted with its extension unless the extension
-/// had another owner before.
+/// left without verbs is deleted, with its extension when the extension
+/// still names it.
 void RestoreAssociations(const lk::String& rows, const lk::String& productName);
 
 }  // namespace sea::win
