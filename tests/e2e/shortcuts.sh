@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Shortcuts read back through the shell's link interface: desktop, Start
 # menu (with a Tools\Viewer subfolder), startup, another folder, a target
-# taken from the arguments, a permanent one; the desktop folder with its
+# taken from the arguments, a permanent one, the log; readme and licence
+# files; the desktop folder with its
 # Desktop.ini and icon; the root shortcut of a removable drive.
 . "$BRISOLT_LIB"
 . "$BRISOLT_SOURCE_DIR/tests/e2e/lib/install.bash"
@@ -40,6 +41,14 @@ assert_eq "$(fields "$exe" '' 'C:\ShortcutTest' "$exe,0" minimised)" \
 assert_eq "$(fields 'C:\ShortcutTest\sub\keep.txt' /open 'C:\ShortcutTest' 'C:\ShortcutTest\sub\keep.txt,0' normal)" \
   "$(link "$target/links/Other.lnk")" "shortcut in another folder, its target taken from the arguments"
 assert_success "the permanent shortcut is made" test -f "$target/kept/Kept.lnk"
+
+assert_eq "$(printf 'target\tC:\\ShortcutTest\\Uninstall\\Install.LOG')" \
+  "$(link "$programs/Shortcut Test/Installation log of Shortcut Test.LNK" | head -n 1)" "Start-menu shortcut to the log"
+
+# Two readme texts become readme1.txt and readme2.txt, one licence eula.txt.
+assert_eq "First readme." "$(tr -d '\r' <"$target/readme1.txt")" "first readme file"
+assert_eq "Second readme." "$(tr -d '\r' <"$target/readme2.txt")" "second readme file"
+assert_eq "The licence." "$(tr -d '\r' <"$target/eula.txt")" "licence file"
 
 assert_log_has "$log" "Desktop Shortcut(Viewer) >>> C:\\users\\$(basename "$profile")\\Desktop\\Viewer.LNK" "desktop log line"
 assert_log_has "$log" "Startup Shortcut(Viewer at start) >>> $(win_path "$startup")\\Viewer at start.lnk" "startup log line"
