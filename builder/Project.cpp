@@ -211,6 +211,14 @@ void ReadAssociations(TomlReader& root, Project& project) {
     a.Language = row.String("language");
     a.Icon = row.String("icon");
     a.Kind = row.Bool("default_verb", true) ? 1 : 0;
+    // Each names one registry key below HKEY_CLASSES_ROOT.
+    const std::string bare = !a.Extension.empty() && a.Extension[0] == '.' ? a.Extension.substr(1) : a.Extension;
+    if (bare.empty() || bare.find_first_of("\\/. \t") != std::string::npos)
+      row.Error("extension", "'extension' in [[association]] must be one name such as \"txt\" or \".txt\", not '" + a.Extension + "'");
+    if (a.Label.find('\\') != std::string::npos)
+      row.Error("label", "'label' in [[association]] must not hold a backslash (a file type such as \"Acme.Document\")");
+    if (a.Verb.empty() || a.Verb.find('\\') != std::string::npos)
+      row.Error("verb", "'verb' in [[association]] must be a verb name such as \"open\" without backslashes");
     row.ReportUnknown();
     project.Associations.push_back(a);
   }

@@ -94,6 +94,10 @@ TEST(ProjectRegistry, WrongValuesNameWhatIsAllowed) {
        ":6: error: 'data' in [[registry]] must fit 32 bits"},
       {"dword text", "[[registry]]\nkey = \"HKLM\\\\A\"\ntype = \"dword\"\ndata = \"7\"\n",
        ":6: error: 'data' in [[registry]] must be a number for this type"},
+      {"association extension", "[[association]]\nextension = \"my ext\"\ncommand = \"x\"\n",
+       ":4: error: 'extension' in [[association]] must be one name such as \"txt\" or \".txt\", not 'my ext'"},
+      {"association label", "[[association]]\nextension = \"a\"\nlabel = \"A\\\\B\"\ncommand = \"x\"\n",
+       ":5: error: 'label' in [[association]] must not hold a backslash"},
       {"unknown flag", "[[registry]]\nkey = \"HKLM\\\\A\"\nname = \"N\"\nflags = [\"keep\"]\n",
        ":6: error: 'flags' in [[registry]] may hold 'keep_at_uninstall' and 'only_at_uninstall', not 'keep'"},
   };
