@@ -6,6 +6,7 @@
 . "$BRISOLT_LIB"
 . "$BRISOLT_SOURCE_DIR/tests/e2e/lib/install.bash"
 require_installer
+private_desktop
 [ -f /usr/lib/i386-linux-gnu/wine/i386-windows/notepad.exe ] || e2e_skip "Wine's 32-bit programs are not installed"
 
 work=$(mktemp -d)
@@ -21,7 +22,7 @@ assert_eq "" "$(failure_lines "$(install_log "$target")")" "no failures"
 
 link() { wine "$BRISOLT_WIN_BIN_DIR/linkcheck.exe" "$(win_path "$1")" | tr -d '\r' | head -n 1; }
 programs=$(find "$(drive_c)/users" -ipath '*Start Menu/Programs/Wine Desk' -type d | head -n 1)
-desktop=$(find "$(drive_c)/users" -maxdepth 2 -iname Desktop | head -n 1)
+desktop=$(unix_path "$(wine cmd /c echo '%USERPROFILE%' | tr -d '\r')")/Desktop
 assert_eq "$(printf 'target\t%s\\notepad.exe' "$folder")" "$(link "$programs/Wine Desk Notepad.LNK")" "Start-menu Notepad"
 assert_eq "$(printf 'target\t%s\\winemine.exe' "$folder")" "$(link "$programs/Games/Minesweeper.LNK")" "Start-menu game"
 assert_eq "$(printf 'target\t%s\\README.txt' "$folder")" "$(link "$programs/Read me.LNK")" "Start-menu readme"

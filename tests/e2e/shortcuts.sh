@@ -7,6 +7,7 @@
 . "$BRISOLT_LIB"
 . "$BRISOLT_SOURCE_DIR/tests/e2e/lib/install.bash"
 require_installer
+private_desktop
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
