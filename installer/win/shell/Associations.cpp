@@ -186,7 +186,7 @@ void RegisterAssociations() {
   };
   if (lk::win::RunGuarded(run, &step) == lk::win::GuardResult::kFaulted)
     Report(lk::String("Crashed while installing associations.\r\n"));
-  ::SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
+  NotifyAssociationsChanged();
 }
 
 void RestoreAssociations(const lk::String& rows, const lk::String& productName) {
@@ -199,7 +199,8 @@ void RestoreAssociations(const lk::String& rows, const lk::String& productName) 
     if (ParseAssociationRow(lk::String(rows.c_str() + pos, end - pos), parts)) RestoreOne(parts, backupName);
     pos = end + 1;
   }
-  ::SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr);
 }
+
+void NotifyAssociationsChanged() { ::SHChangeNotify(SHCNE_ASSOCCHANGED, SHCNF_IDLIST, nullptr, nullptr); }
 
 }  // namespace sea::win

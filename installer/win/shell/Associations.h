@@ -21,4 +21,7 @@ void RegisterAssociations();
 /// still names it.
 void RestoreAssociations(const lk::String& rows, const lk::String& productName);
 
+/// Tells the shell that file associations changed.
+void NotifyAssociationsChanged();
+
 }  // namespace sea::win

@@ -245,6 +245,22 @@ void RemoveRegistryEntries(const lk::String& rows, bool product64) {
   }
 }
 
+void RemoveRegistryValueRows(const lk::String& rows, bool product64) {
+  const REGSAM view = product64 ? KEY_WOW64_64KEY : 0;
+  int32_t pos = 0;
+  while (pos < rows.Length()) {
+    int32_t end = rows.FindByte('\n', pos);
+    if (end < 0) end = rows.Length();
+    lk::String row(rows.c_str() + pos, end - pos);
+    pos = end + 1;
+    row.Trim();
+    lk::String keyPath, name;
+    lk::RegistryPathParts parts;
+    if (!lk::SplitRegistryValuePath(row, &keyPath, &name) || !lk::SplitRegistryPath(keyPath, &parts)) continue;
+    DeleteValueAt(lk::win::RootKey(parts.root), parts.subKey, name, view);
+  }
+}
+
 void RemoveProductKey(const lk::String& productRegistry, bool product64) {
   if (productRegistry.IsEmpty()) return;
   const REGSAM view = product64 ? KEY_WOW64_64KEY : 0;

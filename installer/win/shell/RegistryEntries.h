@@ -19,6 +19,11 @@ void ApplyRegistryText();
 /// its keep flag is set — in the 64-bit view for a 64-bit product.
 void RemoveRegistryEntries(const lk::String& rows, bool product64);
 
+/// The uninstaller's part for [Registry] rows: each names a value by its
+/// full path (root, key, then the value name as the last part); the value
+/// is deleted.
+void RemoveRegistryValueRows(const lk::String& rows, bool product64);
+
 /// Deletes "Software\<productRegistry>" with everything below it under
 /// HKEY_LOCAL_MACHINE and in every user hive, then its parents while they
 /// are empty.

@@ -329,6 +329,19 @@ void CreateShortcuts() {
   MakeRootShortcut(run);
 }
 
+void RemoveStartMenuFolder(const lk::String& productStartMenu, bool allUsers) {
+  if (productStartMenu.IsEmpty()) return;
+  const lk::String programs = Folder(SpecialFolder::CommonPrograms, SpecialFolder::Programs, allUsers);
+  if (programs.IsEmpty()) return;
+  lk::String folder = lk::JoinPath(programs, productStartMenu);
+  // RemoveFolder fails on a folder that still holds something, which ends
+  // the climb; the Programs folder itself is never removed.
+  for (int level = 0; level < 20 && folder.Length() > programs.Length(); ++level) {
+    if (!lk::RemoveFolder(folder)) return;
+    folder = lk::FolderPart(folder);
+  }
+}
+
 void WriteReadmeAndLicenceFiles() {
   const SetupConfig& config = GlobalSetupConfig();
   if (config.Flag(kReadmeFiles)) WriteTexts(config.ReadmeTexts, "readme");

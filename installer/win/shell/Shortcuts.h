@@ -5,6 +5,8 @@
 // uninstaller deletes it with the other path records.
 #pragma once
 
+#include "core/String.h"
+
 namespace sea::win {
 
 /// Creates every shortcut of the installation in order. Failures go to the
@@ -13,5 +15,11 @@ void CreateShortcuts();
 
 /// Writes the readme and licence texts into the installation folder.
 void WriteReadmeAndLicenceFiles();
+
+/// The uninstaller's part: removes the product's Start-menu folder (below
+/// the all-users or the user's Programs folder) and then its parents while
+/// they are empty, at most 20 levels. The links in it went with the path
+/// records before.
+void RemoveStartMenuFolder(const lk::String& productStartMenu, bool allUsers);
 
 }  // namespace sea::win

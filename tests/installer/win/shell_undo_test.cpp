@@ -11,6 +11,7 @@
 #include "installer/UninstallRecords.h"
 #include "installer/win/shell/Associations.h"
 #include "installer/win/shell/RegistryEntries.h"
+#include "installer/win/shell/Shortcuts.h"
 #include "installer/win/shell/SystemPath.h"
 
 namespace sea::win {
@@ -85,6 +86,24 @@ TEST_F(ShellUndoTest, RegistryEntriesAreRemovedByTheirRows) {
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\Brisolt Undo\\Product"));
   EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\Brisolt Undo")) << "a parent that is not empty stays";
   ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Brisolt Undo");
+}
+
+TEST_F(ShellUndoTest, ValueRowsAndTheStartMenuFolderGo) {
+  SetText(HKEY_LOCAL_MACHINE, L"Software\\Brisolt Undo\\Applets", L"undo.cpl", L"x");
+  SetText(HKEY_LOCAL_MACHINE, L"Software\\Brisolt Undo\\Applets", L"other.cpl", L"y");
+  RemoveRegistryValueRows(lk::String("\\HKLM\\Software\\Brisolt Undo\\Applets\\undo.cpl\r\n"), false);
+  EXPECT_EQ(L"<missing>", Text(HKEY_LOCAL_MACHINE, L"Software\\Brisolt Undo\\Applets", L"undo.cpl"));
+  EXPECT_EQ(L"y", Text(HKEY_LOCAL_MACHINE, L"Software\\Brisolt Undo\\Applets", L"other.cpl"));
+  ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Brisolt Undo");
+
+  wchar_t programs[MAX_PATH] = {};
+  ASSERT_TRUE(::SHGetSpecialFolderPathW(nullptr, programs, CSIDL_PROGRAMS, TRUE));
+  const std::wstring base = std::wstring(programs) + L"\\Brisolt Undo";
+  ASSERT_TRUE(::CreateDirectoryW(base.c_str(), nullptr));
+  ASSERT_TRUE(::CreateDirectoryW((base + L"\\Suite").c_str(), nullptr));
+  RemoveStartMenuFolder(lk::String("Brisolt Undo\\Suite"), false);
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(base.c_str())) << "the empty parent goes too";
+  EXPECT_NE(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(programs)) << "the Programs folder stays";
 }
 
 TEST_F(ShellUndoTest, AssociationsComeBackFromTheirBackups) {
