@@ -6,6 +6,7 @@
 #include "core/win/FaultGuard.h"
 #include "core/win/File.h"
 #include "core/win/FileSystem.h"
+#include "core/win/OsInfo.h"
 #include "core/win/SystemFolders.h"
 #include "core/win/WinApi.h"
 #include "installer/ArchiveRecords.h"
@@ -57,6 +58,12 @@ struct ShortcutRun {
 
 lk::String Folder(SpecialFolder common, SpecialFolder own, bool allUsers) {
   return lk::win::SystemFolder(allUsers ? common : own);
+}
+
+bool IsWindows95Or98() {
+  if (lk::win::IsWindowsNT()) return false;
+  const lk::OsVersion& version = lk::win::CurrentOsVersion();
+  return version.major == 4 && (version.minor == 0 || version.minor == 10);
 }
 
 bool LogEnabled(const SetupConfig& config) { return config.Flag(kLogInstalledFiles); }
@@ -151,8 +158,15 @@ void MakeRecordLinks(ShortcutRun& run, Shortcut& s) {
   }
   if (r.StartMenu) {
     const lk::String programs = Folder(SpecialFolder::CommonPrograms, SpecialFolder::Programs, run.AllUsers);
-    MakeLink(run, lk::JoinPath(lk::JoinPath(programs, config.ProductStartMenu), r.Name), s,
-             "Start Menu Shortcut(%s) >>> %s\r\n", nameHasFolder);
+    const lk::String link = lk::JoinPath(lk::JoinPath(programs, config.ProductStartMenu), r.Name);
+    MakeLink(run, link, s, "Start Menu Shortcut(%s) >>> %s\r\n", nameHasFolder);
+    // Windows 95 and 98 show only the user's own Start menu to a user with a
+    // profile, so an all-users link gets a copy there.
+    if (run.AllUsers && IsWindows95Or98()) {
+      const lk::String own = lk::JoinPath(
+          lk::JoinPath(lk::win::SystemFolder(SpecialFolder::Programs), config.ProductStartMenu), r.Name);
+      if (!own.EqualsIgnoreCase(link)) MakeLink(run, own, s, "Start Menu Shortcut(%s) >>> %s\r\n", nameHasFolder);
+    }
   }
   if (r.Startup) {
     const lk::String startup = Folder(SpecialFolder::CommonStartup, SpecialFolder::Startup, run.AllUsers);
@@ -197,7 +211,13 @@ void MakeUninstallerShortcuts(ShortcutRun& run, bool enabled) {
   };
   if (config.Flag(kUninstallStartMenuShortcut) && enabled) {
     const lk::String programs = Folder(SpecialFolder::CommonPrograms, SpecialFolder::Programs, run.AllUsers);
-    make(lk::JoinPath(lk::JoinPath(programs, config.ProductStartMenu), s.Record.Name));
+    const lk::String link = lk::JoinPath(lk::JoinPath(programs, config.ProductStartMenu), s.Record.Name);
+    make(link);
+    if (run.AllUsers && IsWindows95Or98()) {
+      const lk::String own = lk::JoinPath(
+          lk::JoinPath(lk::win::SystemFolder(SpecialFolder::Programs), config.ProductStartMenu), s.Record.Name);
+      if (!own.EqualsIgnoreCase(link)) make(own);
+    }
   }
   if (config.Flag(kUninstallShortcutInDataFolder)) make(lk::JoinPath(UninstallDataFolder(), s.Record.Name) + ".lnk");
 }
