@@ -15,6 +15,7 @@
 #include "builder/ProjectComponents.h"
 #include "builder/ProjectFiles.h"
 #include "builder/ProjectNotifications.h"
+#include "builder/ProjectRegistry.h"
 #include "builder/TomlReader.h"
 #include "builder/UnbuiltFeatures.h"
 #include "installer/OptionBits.h"
@@ -213,6 +214,14 @@ void ReadAssociations(TomlReader& root, Project& project) {
     a.Language = row.String("language");
     a.Icon = row.String("icon");
     a.Kind = row.Bool("default_verb", true) ? 1 : 0;
+    // Each names one registry key below HKEY_CLASSES_ROOT.
+    const std::string bare = !a.Extension.empty() && a.Extension[0] == '.' ? a.Extension.substr(1) : a.Extension;
+    if (bare.empty() || bare.find_first_of("\\/. \t") != std::string::npos)
+      row.Error("extension", "'extension' in [[association]] must be one name such as \"txt\" or \".txt\", not '" + a.Extension + "'");
+    if (a.Label.find('\\') != std::string::npos)
+      row.Error("label", "'label' in [[association]] must not hold a backslash (a file type such as \"Acme.Document\")");
+    if (a.Verb.empty() || a.Verb.find('\\') != std::string::npos)
+      row.Error("verb", "'verb' in [[association]] must be a verb name such as \"open\" without backslashes");
     row.ReportUnknown();
     project.Associations.push_back(a);
   }
@@ -364,13 +373,19 @@ Project ReadProjectText(const std::string& path, const std::string& text, Diagno
   TomlReader crash(top.Table("crash_report"), "[crash_report]", path, diagnostics);
   ReadCrashReport(crash, project);
 
-  TomlReader registry(top.Table("registry"), "[registry]", path, diagnostics);
-  project.RegistryText = registry.String("text");
-  if (std::string file = registry.String("file"); !file.empty()) {
-    std::string content;
-    if (ReadNamedFile(registry, "file", project, file, content)) project.RegistryText += content;
+  // [registry] holds a raw registry text; [[registry]] tables name entries.
+  const toml::node* registryNode = root.get("registry");
+  if (registryNode != nullptr && registryNode->is_array()) {
+    ReadRegistryTables(top, project);
+  } else {
+    TomlReader registry(top.Table("registry"), "[registry]", path, diagnostics);
+    project.RegistryText = registry.String("text");
+    if (std::string file = registry.String("file"); !file.empty()) {
+      std::string content;
+      if (ReadNamedFile(registry, "file", project, file, content)) project.RegistryText += content;
+    }
+    registry.ReportUnknown();
   }
-  registry.ReportUnknown();
 
   ReadFirewall(top, project);
 

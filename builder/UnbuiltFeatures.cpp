@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include "installer/ArchiveRecord.h"
 #include "installer/OptionBits.h"
@@ -10,19 +11,13 @@ namespace builder {
 
 namespace {
 
-bool FileShortcuts(const ProjectFile& f) {
-  return (f.Flags & (sea::kEntryDesktopShortcut | sea::kEntryStartMenuShortcut)) != 0;
+// One row per feature the engine does not install yet; delete a row when
+// it does. Every feature of the project format is installed today, so the
+// table is empty and kept for the features to come.
+const std::vector<UnbuiltFeature>& Unbuilt() {
+  static const std::vector<UnbuiltFeature> rows;
+  return rows;
 }
-
-// One row per feature; delete a row when the engine installs its feature.
-constexpr UnbuiltFeature kUnbuilt[] = {
-    {"shortcuts", "shortcut root_shortcut", "uninstall_start_menu_shortcut desktop_uninstall_shortcut log_shortcut",
-     FileShortcuts},
-    {"registry texts", "registry", "", nullptr},
-    {"file associations", "association", "", nullptr},
-    {"readme and licence files", "", "readme_files licence_files", nullptr},
-    {"the PATH edit", "", "add_to_path", nullptr},
-};
 
 std::vector<std::string> Words(const char* text) {
   std::vector<std::string> out;
@@ -43,8 +38,8 @@ bool OptionOn(const Project& project, const std::string& name) {
 
 }  // namespace
 
-const UnbuiltFeature* UnbuiltFeatureTable() { return kUnbuilt; }
-int UnbuiltFeatureCount() { return static_cast<int>(sizeof kUnbuilt / sizeof kUnbuilt[0]); }
+const UnbuiltFeature* UnbuiltFeatureTable() { return Unbuilt().data(); }
+int UnbuiltFeatureCount() { return static_cast<int>(Unbuilt().size()); }
 
 std::string UnbuiltFeatureWarning(const UnbuiltFeature& feature, const std::string& where) {
   return where + ": " + feature.What + ": not installed by this engine version";
@@ -53,7 +48,7 @@ std::string UnbuiltFeatureWarning(const UnbuiltFeature& feature, const std::stri
 void WarnUnbuiltFeatures(TomlReader& top, const TomlReader& options, const Project& project,
                          Diagnostics& diagnostics) {
   const std::string& file = project.ProjectPath;
-  for (const UnbuiltFeature& feature : kUnbuilt) {
+  for (const UnbuiltFeature& feature : Unbuilt()) {
     for (const std::string& table : Words(feature.Tables)) {
       if (top.Has(table.c_str()))
         diagnostics.Warning(file, top.KeyLine(table.c_str()), UnbuiltFeatureWarning(feature, "[" + table + "]"));

@@ -32,6 +32,7 @@
 #include <shlobj.h>
 #include <objbase.h>
 #include <commctrl.h>
+#include <winioctl.h>
 #include <netfw.h>
 // The crash report's module list.
 #include <tlhelp32.h>

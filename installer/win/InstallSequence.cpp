@@ -41,6 +41,10 @@
 #include "installer/win/registration/ComponentSteps.h"
 #include "installer/win/registration/Firewall.h"
 #include "installer/win/registration/Fonts.h"
+#include "installer/win/shell/Associations.h"
+#include "installer/win/shell/RegistryEntries.h"
+#include "installer/win/shell/Shortcuts.h"
+#include "installer/win/shell/SystemPath.h"
 
 namespace sea::win {
 
@@ -77,13 +81,9 @@ SequenceState& State() {
 void BroadcastFontChange() { BroadcastFontsChanged(); }
 void RegisterComponents() { RegisterWalkedComServers(); }
 void InstallDriverPackages() { InstallWalkedDrivers(); }
-void CreateShortcuts() {}                // shortcuts and the root shortcut
-void WriteReadmeAndLicenceFiles() {}
-void ApplyRegistryTexts() {}             // registry texts and file associations
 void AddFirewallExceptions() {
   sea::win::AddFirewallExceptions(GlobalSetupConfig().FirewallText, GlobalSetupConfig().InstallDir);
 }
-void AddInstallFolderToPath() {}         // ProductFlags bit 12
 
 // ---- the steps of this sequence -------------------------------------------
 
@@ -301,9 +301,10 @@ void RunInstallSequence() {
   SetStatus(Message(kMessageInstalling));
   HoldStep();
   SetProgress(98);
-  ApplyRegistryTexts();
+  ApplyRegistryText();
+  RegisterAssociations();
   AddFirewallExceptions();
-  if (config.Flag(kAddToPath)) AddInstallFolderToPath();
+  if (config.Flag(kAddToPath)) AppendFailure(EditSystemPath(true).c_str());
   SetProgress(99);
   if (config.Flag(kUninstaller)) WriteUninstallInformation();
   WriteInstallFolderValue();

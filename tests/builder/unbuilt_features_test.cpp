@@ -39,10 +39,7 @@ TEST(UnbuiltFeatures, EachUsedFeatureIsNamedAtItsLine) {
                               "[[file]]\nsource = \"a.txt\"\ndesktop_shortcut = true\n"     // 12
                               "[[file]]\nsource = \"f.ttf\"\ntype = \"font\"\nfont_name = \"F\"\n";  // 15: installed, no warning
   const std::vector<std::string> expected = {
-      ":6: warning: [shortcut]: shortcuts: not installed by this engine version",
-      ":12: warning: [[file]] 'a.txt': shortcuts: not installed by this engine version",
-      ":8: warning: [registry]: registry texts: not installed by this engine version",
-      ":5: warning: option 'add_to_path': the PATH edit: not installed by this engine version",
+      // Every feature the project uses is installed: no warning.
   };
   EXPECT_EQ(expected, Warnings(project));
 }

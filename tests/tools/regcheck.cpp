@@ -4,6 +4,8 @@
 //                             default value
 //   regcheck raw KEY NAME     the data alone, texts as raw UTF-8 without a
 //                             newline (for exact comparison of long texts)
+//   regcheck bytes KEY NAME   "<type>\t<hex bytes>" of the data exactly as
+//                             stored (texts in UTF-16 with any terminator)
 //   regcheck values KEY       "<name>\t<type>\t<data>" per value, sorted by name
 //   regcheck keys KEY         the names of the subkeys, one per line, sorted
 //   regcheck exists KEY       nothing; the exit code tells
@@ -153,7 +155,7 @@ int Report(LONG rc, const std::string& what) {
 
 int Usage() {
   tool::Err(
-      "usage: regcheck [--view 32|64] get KEY NAME | raw KEY NAME | values KEY | keys KEY | exists KEY\n");
+      "usage: regcheck [--view 32|64] get KEY NAME | raw KEY NAME | bytes KEY NAME | values KEY | keys KEY | exists KEY\n");
   return kUsage;
 }
 
@@ -179,7 +181,7 @@ int wmain(int argc, wchar_t** argv) {
 
   if (cmd == L"exists" && i + 2 == argc) return 0;
 
-  if ((cmd == L"get" || cmd == L"raw") && i + 3 == argc) {
+  if ((cmd == L"get" || cmd == L"raw" || cmd == L"bytes") && i + 3 == argc) {
     std::wstring name = argv[i + 2];
     const wchar_t* valueName = name == L"@" ? L"" : name.c_str();
     DWORD type = 0;
@@ -188,6 +190,8 @@ int wmain(int argc, wchar_t** argv) {
       return Report(rc, what + "\\" + tool::ToUtf8(name));
     if (cmd == L"get") {
       tool::Out(TypeName(type) + "\t" + FormatData(type, data) + "\n");
+    } else if (cmd == L"bytes") {
+      tool::Out(TypeName(type) + "\t" + FormatData(REG_BINARY, data) + "\n");
     } else if (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ) {
       std::wstring s(reinterpret_cast<const wchar_t*>(data.data()), data.size() / sizeof(wchar_t));
       if (!s.empty() && s.back() == L'\0') s.pop_back();

@@ -1,3 +1,4 @@
+#include "installer/win/shell/SystemPath.h"
 #include "installer/win/uninstall/UninstallFinish.h"
 
 #include "core/win/FileSystem.h"
@@ -27,7 +28,7 @@ constexpr uint32_t kRestartReason = 0x80040002;
 
 // The place where the PATH helpers undo the installation's PATH change; it
 // returns the text to show when the change could not be undone.
-lk::String UndoPathChange() { return lk::String(); }
+lk::String UndoPathChange() { return EditSystemPath(false); }
 
 void NotifyDesktopChanged(const SetupConfig& config) {
   const lk::String desktop = lk::win::SystemFolder(config.ShortcutMode == 1 ? lk::SpecialFolder::CommonDesktop

@@ -15,6 +15,9 @@
 #include "installer/win/uninstall/UninstallRun.h"
 #include "installer/win/uninstall/UninstallSettings.h"
 #include "installer/win/uninstall/WindowClosing.h"
+#include "installer/win/shell/Associations.h"
+#include "installer/win/shell/RegistryEntries.h"
+#include "installer/win/shell/Shortcuts.h"
 #include "installer/win/wizard/InstallerWindow.h"
 #include "installer/win/wizard/ProgressDialog.h"
 #include "installer/win/registration/Applets.h"
@@ -41,7 +44,10 @@ constexpr int kMessageRegistryStage = 69;
 // dialog (ProductFlags bit 51) are the wizard's own.
 void CreateUninstallWindow() { CreateInstallerWindow(GlobalSetupConfig()); }
 void ShowUninstallProgressDialog() { CreateProgressDialog(true); }
-void RestoreAssociations() {}         // [Associations] rows, backups named "<product> Backup"
+void RestoreAssociations() {         // [Associations] rows, backups named "<product> Backup"
+  // The backups carry the display name the installation gave them.
+  sea::win::RestoreAssociations(UninstallSectionRows(UninstallSection::kAssociations), TheUninstallRun().ProductName);
+}
 void RemoveFonts() {                  // "ProductFonts" pairs; then the value is emptied
   const SetupConfig& config = GlobalSetupConfig();
   UninstallRun& run = TheUninstallRun();
@@ -52,9 +58,17 @@ void RemoveFonts() {                  // "ProductFonts" pairs; then the value is
   if (removed) BroadcastFontsChanged();
 }
 void RemoveMsiPackages() { sea::win::RemoveMsiPackages(UninstallSectionRows(UninstallSection::kMsi)); }
-void RemoveStartMenuFolder() {}       // ProductStartMenu below the Programs folder
+void RemoveStartMenuFolder() {       // ProductStartMenu below the Programs folder
+  const SetupConfig& config = GlobalSetupConfig();
+  if (!config.ProductStartMenu.IsEmpty())
+    sea::win::RemoveStartMenuFolder(config.ProductStartMenu, config.ShortcutMode == 1);
+}
 void RemoveRegistryEntries() {        // [Registry] rows, "ProductRegistry", [Registry2] rows
   DeleteRegistryValueRows(UninstallSectionRows(UninstallSection::kRegistry));
+  const SetupConfig& config = GlobalSetupConfig();
+  const bool product64 = config.Bitness == 1;
+  sea::win::RemoveRegistryEntries(UninstallSectionRows(UninstallSection::kRegistry2), product64);
+  sea::win::RemoveProductKey(config.ProductRegistry, product64);
 }
 void RemoveFirewallExceptions() {     // [Firewall] rows
   sea::win::RemoveFirewallExceptions(UninstallSectionRows(UninstallSection::kFirewall), GlobalSetupConfig().InstallDir);
@@ -62,7 +76,7 @@ void RemoveFirewallExceptions() {     // [Firewall] rows
 void RemoveDriverPackages() {         // [INF] rows; ProductFlags bit 10 deletes the install folder
   UninstallDrivers(UninstallSectionRows(UninstallSection::kInf));
 }
-void BroadcastAssociationChange() {}  // after the associations were restored
+void BroadcastAssociationChange() { NotifyAssociationsChanged(); }  // after the associations were restored
 
 // ---- the steps of this sequence ---------------------------------------------
 

@@ -127,6 +127,20 @@ make_shared_dlls_key() {
     wine reg add 'HKLM\Software\Microsoft\Windows\CurrentVersion\SharedDLLs' /f >/dev/null 2>&1
 }
 
+# private_desktop - gives the test prefix's user a Desktop folder of its own.
+# The prefixes link the user's Desktop to the Unix home folder, which every
+# test and both prefixes share; shortcuts made there would leak out of the
+# test and collide between parallel runs.
+private_desktop() {
+  local profile
+  for profile in "$WINEPREFIX"/drive_c/users/*/; do
+    if [ -L "$profile/Desktop" ]; then
+      rm -f "$profile/Desktop"
+      mkdir -p "$profile/Desktop"
+    fi
+  done
+}
+
 # start_recorder DIR - starts tests/e2e/lib/loopback_recorder.py on a free
 # loopback port; RECORDER_PORT is that port, RECORDER_PID its process (kill
 # it in the script's clean-up).

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Shortcuts read back through the shell's link interface: desktop, Start
+# menu (with a Tools\Viewer subfolder), startup, another folder, a target
+# taken from the arguments, a permanent one, the log; readme and licence
+# files; the desktop folder with its
+# Desktop.ini and icon; the root shortcut of a removable drive.
+. "$BRISOLT_LIB"
+. "$BRISOLT_SOURCE_DIR/tests/e2e/lib/install.bash"
+require_installer
+private_desktop
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fixture=$BRISOLT_SOURCE_DIR/tests/e2e/fixtures/shortcuts
+target=$(drive_c)/ShortcutTest
+build_setup "$fixture/brisolt.toml" "$work/setup.exe"
+run_setup_auto "$work/setup.exe"
+assert_eq 1 "$EXIT_CODE" "exit code"
+log=$(install_log "$target")
+assert_eq "" "$(failure_lines "$log")" "no failures"
+
+# folder_of NAME - the Unix path of a special folder of the current user.
+folder_of() { unix_path "$(wine cmd /c echo "%$1%" | tr -d '\r')"; }
+profile=$(folder_of USERPROFILE)
+desktop=$(find "$profile/" -maxdepth 1 -iname Desktop | head -n 1)
+programs=$(find "$(folder_of APPDATA)" -ipath '*Start Menu/Programs' -type d | head -n 1)
+startup=$(find "$programs/" -maxdepth 1 -iname Startup | head -n 1)
+
+# link UNIX_PATH - the fields of a link file, one per line.
+link() { wine "$BRISOLT_WIN_BIN_DIR/linkcheck.exe" "$(win_path "$1")" | tr -d '\r'; }
+fields() { printf 'target\t%s\narguments\t%s\nworkdir\t%s\nicon\t%s\nshow\t%s\ndescription\t' "$@"; }
+
+exe='C:\ShortcutTest\viewer.exe'
+assert_eq "$(fields "$exe" --from-file 'C:\ShortcutTest\sub' "$exe,0" normal)" \
+  "$(link "$desktop/Viewer.LNK")" "desktop shortcut of the archive file"
+assert_eq "$(fields "$exe" --from-file 'C:\ShortcutTest\sub' "$exe,0" normal)" \
+  "$(link "$programs/Shortcut Test/Viewer.LNK")" "Start-menu shortcut of the archive file"
+assert_eq "$(fields "$exe" '/x "two words"' 'C:\ShortcutTest\sub' "$exe,0" maximised)" \
+  "$(link "$programs/Shortcut Test/Tools/Viewer.LNK")" "the Tools\\Viewer shortcut lies in its subfolder"
+assert_eq "$(fields "$exe" '' 'C:\ShortcutTest' "$exe,0" minimised)" \
+  "$(link "$startup/Viewer at start.lnk")" "startup shortcut; a missing working folder becomes the installation folder"
+assert_eq "$(fields 'C:\ShortcutTest\sub\keep.txt' /open 'C:\ShortcutTest' 'C:\ShortcutTest\sub\keep.txt,0' normal)" \
+  "$(link "$target/links/Other.lnk")" "shortcut in another folder, its target taken from the arguments"
+assert_success "the permanent shortcut is made" test -f "$target/kept/Kept.lnk"
+
+assert_eq "$(printf 'target\tC:\\ShortcutTest\\Uninstall\\Install.LOG')" \
+  "$(link "$programs/Shortcut Test/Installation log of Shortcut Test.LNK" | head -n 1)" "Start-menu shortcut to the log"
+
+# Two readme texts become readme1.txt and readme2.txt, one licence eula.txt.
+assert_eq "First readme." "$(tr -d '\r' <"$target/readme1.txt")" "first readme file"
+assert_eq "Second readme." "$(tr -d '\r' <"$target/readme2.txt")" "second readme file"
+assert_eq "The licence." "$(tr -d '\r' <"$target/eula.txt")" "licence file"
+
+assert_log_has "$log" "Desktop Shortcut(Viewer) >>> C:\\users\\$(basename "$profile")\\Desktop\\Viewer.LNK" "desktop log line"
+assert_log_has "$log" "Startup Shortcut(Viewer at start) >>> $(win_path "$startup")\\Viewer at start.lnk" "startup log line"
+assert_log_has "$log" "Shortcut(Other) >>> C:\\ShortcutTest\\links\\Other.lnk" "other-folder log line"
+assert_success "no root shortcut on a fixed disk" bash -c "! ls '$(drive_c)'/*.lnk 2>/dev/null | grep -q ."
+
+# --- the desktop folder ---------------------------------------------------------
+cp -r "$fixture"/. "$work/folder"
+sed -i 's/^\[options\]/[appearance]\ndesktop_folder = "Shortcut Folder"\ndesktop_folder_icon = "folder.ico"\n\n[options]/' \
+  "$work/folder/brisolt.toml"
+build_setup "$work/folder/brisolt.toml" "$work/folder.exe"
+run_setup_auto "$work/folder.exe"
+assert_eq 1 "$EXIT_CODE" "exit code with a desktop folder"
+folder="$desktop/Shortcut Folder"
+assert_eq "$(fields "$exe" --from-file 'C:\ShortcutTest\sub' "$exe,0" normal)" \
+  "$(link "$folder/Viewer.lnk")" "desktop shortcut inside the desktop folder"
+assert_success "the folder icon is written" cmp "$fixture/folder.ico" "$target/Uninstall/Desktop Icon.ico"
+assert_eq "$(printf '[.ShellClassInfo]\nIconFile=C:\\ShortcutTest\\Uninstall\\Desktop Icon.ico\nIconIndex=0')" \
+  "$(tr -d '\r' <"$folder/Desktop.ini")" "Desktop.ini names the icon"
+# attrib prints one letter per attribute set before the path.
+attributes() { wine cmd /c attrib "$(win_path "$1")" | tr -d '\r' | cut -c1-10 | tr -cd 'ASHR'; }
+assert_eq ASH "$(attributes "$folder/Desktop.ini")" "Desktop.ini is hidden and system"
+assert_eq S "$(attributes "$folder")" "the desktop folder is a system folder"
+
+# --- a removable drive ----------------------------------------------------------
+# Drive R: is a folder that Wine reports as a removable drive. The root
+# shortcut is for USB sticks: Wine's removable drives answer the storage
+# query with the SCSI bus, so none is made there either.
+mkdir -p "$work/stick"
+ln -sfn "$work/stick" "$WINEPREFIX/dosdevices/r:"
+assert_success "mark R: removable" wine reg add 'HKLM\Software\Wine\Drives' /v r: /d floppy /f
+# The mount manager reads the drive types when the Wine session starts.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+# The first installation left its uninstall entry, and a product found
+# installed goes into its earlier folder whatever /d says: the entry goes.
+for view in 32 64; do
+  wine reg delete 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Shortcut Test' /f /reg:$view >/dev/null 2>&1 || true
+done
+run_setup_auto "$work/setup.exe" '/d:"R:\ShortcutTest"'
+assert_eq 1 "$EXIT_CODE" "exit code on the removable drive"
+assert_success "installed on the removable drive" test -f "$work/stick/ShortcutTest/viewer.exe"
+assert_success "no root shortcut on a removable drive of another bus" test ! -e "$work/stick/Run Viewer.lnk"
+rm -f "$WINEPREFIX/dosdevices/r:"
+e2e_finish
