@@ -7,6 +7,8 @@
 #include "core/Checksum.h"
 #include "installer/ArchiveRecord.h"
 #include "installer/ConfigRows.h"
+#include "installer/ImageSignature.h"
+#include "installer/PayloadExtras.h"
 #include "installer/OptionBits.h"
 
 namespace builder {
@@ -30,6 +32,10 @@ bool InspectInstaller(const std::vector<uint8_t>& file, Inspection& result) {
   if (code == sea::kNoPayloadSection) return Fail(result, code, "no .setup section");
   if (code != sea::kCorruptNone) return Fail(result, code, "the section table is damaged");
   const sea::PayloadSection& section = result.Section;
+  result.InstallerSignature = ReadSignatureInfo(file);
+  // A signed installer's own bytes end in front of its certificate table.
+  const sea::CertificateTable signature = sea::ReadCertificateTable(source, section.PeOffset, section.RawOffset);
+  const int64_t fileEnd = sea::UnsignedLength(source, signature);
   if (uint64_t{section.RawOffset} > file.size()) return Fail(result, sea::kCorruptSectionSeek, "section lies beyond the file");
   const uint8_t* payload = file.data() + section.RawOffset;
   int64_t available = std::min<int64_t>(sea::MappedPayloadSize(section), static_cast<int64_t>(file.size()) - section.RawOffset);
@@ -60,7 +66,8 @@ bool InspectInstaller(const std::vector<uint8_t>& file, Inspection& result) {
   int64_t amount = 0;
   if (config.ExternalArchive == 1) {
     archive = payload + archiveOffset;
-    amount = static_cast<int64_t>(file.size()) - (section.RawOffset + int64_t{archiveOffset});
+    amount = sea::WithoutSigningPadding(fileEnd - (section.RawOffset + int64_t{archiveOffset}), header.ArchiveSize,
+                                        signature);
   } else {
     archive = payload + archiveOffset;
     amount = int64_t{header.PayloadEnd} - archiveOffset;
@@ -68,6 +75,22 @@ bool InspectInstaller(const std::vector<uint8_t>& file, Inspection& result) {
   }
   code = sea::CheckArchiveBytes(archive, amount, header);
   if (code != sea::kCorruptNone) return Fail(result, code, "archive size or checksum");
+
+  // The uninstaller the engine writes: the stored signed image, else the
+  // image without the payload section, else a copy of the whole file.
+  sea::PayloadExtras extras;
+  if (config.ExternalArchive != 1 &&
+      sea::ReadPayloadExtras(payload + header.PayloadEnd, available - header.PayloadEnd, extras) != sea::kCorruptNone)
+    return Fail(result, sea::kCorruptPayloadExtras, "records behind the archive");
+  if (extras.HasSignedUninstaller()) {
+    result.StoredUninstaller = true;
+    result.UninstallerImage.assign(extras.SignedUninstaller, extras.SignedUninstaller + extras.SignedUninstallerSize);
+  } else if (sea::HasFlag2(config.ProductFlags2, sea::kUninstallerWithoutPayload)) {
+    result.UninstallerImage.assign(image.Bytes(), image.Bytes() + image.Length());
+  } else {
+    result.UninstallerImage = file;
+  }
+  result.UninstallerSignature = ReadSignatureInfo(result.UninstallerImage);
 
   bool compressed = sea::HasFlag(config.ProductFlags, sea::kCompress);
   std::vector<uint8_t> stream;
@@ -144,6 +167,14 @@ std::string InspectionReport(const Inspection& r) {
   add("Publisher: %s\n", c.Publisher.c_str());
   add("Default folder: %s\n", c.DefaultDir.c_str());
   add("Uninstall: %s\\%s\n", c.UninstallSubdir.c_str(), c.UninstallerName.c_str());
+  auto signature = [](const SignatureInfo& info) {
+    if (!info.Signed) return std::string("not signed");
+    return "signed by " + (info.Signer.empty() ? std::string("an unreadable certificate") : info.Signer);
+  };
+  out += "Installer: " + signature(r.InstallerSignature) + "\n";
+  if (r.Code == 0)
+    out += std::string("Uninstaller: ") + (r.StoredUninstaller ? "stored image, " : "derived at run time, ") +
+         signature(r.UninstallerSignature) + "\n";
   out += "Options:";
   for (int i = 0; i < sea::OptionBitCount(); ++i) {
     const sea::OptionBit& bit = sea::OptionBitTable()[i];

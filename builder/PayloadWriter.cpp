@@ -252,7 +252,7 @@ sea::SetupConfig MakeSetupConfig(const Project& p, const sea::StampRecord& unins
 }
 
 bool BuildInstaller(const Project& project, const std::vector<uint8_t>& engine, int64_t engineTime,
-                    BuiltInstaller& built, Diagnostics& diagnostics) {
+                    BuiltInstaller& built, Diagnostics& diagnostics, const std::vector<uint8_t>& extras) {
   const std::string& file = project.ProjectPath;
   int64_t clamp = project.TimeStamp;
   auto stampOf = [&](int64_t seconds) { return StampFromUnixTime(clamp >= 0 ? std::min(seconds, clamp) : seconds); };
@@ -375,6 +375,7 @@ bool BuildInstaller(const Project& project, const std::vector<uint8_t>& engine, 
   Append(section, sea::WritePayloadHeader(header));
   section.insert(section.end(), storedConfig.begin(), storedConfig.end());
   if (!project.ExternalArchive) section.insert(section.end(), archive.begin(), archive.end());
+  if (!project.ExternalArchive) section.insert(section.end(), extras.begin(), extras.end());
 
   built.Image = engine;
   AppendedSection placed;

@@ -13,6 +13,7 @@
 #include "builder/Inspect.h"
 #include "builder/PayloadWriter.h"
 #include "builder/Project.h"
+#include "builder/Signing.h"
 #include "installer/OptionBits.h"
 
 namespace fs = std::filesystem;
@@ -40,15 +41,26 @@ constexpr char kBuildUsage[] =
     "                         project's [build] block_size, else 8388608 at the\n"
     "                         fast level and 33554432 at the maximal one)\n"
     "  --level <fast|max>     compression level (default fast)\n"
+  "  --sign                 sign the installer and its uninstaller (Authenticode,\n"
+  "                         SHA-256) with osslsigncode\n"
+  "  --pkcs12 <file>        the certificate and private key to sign with\n"
+  "  --password-env <name>  environment variable holding the PKCS#12 password\n"
+  "                         (default: BRISOLT_SIGN_PASSWORD)\n"
+  "  --password-file <file> file whose first line is the PKCS#12 password\n"
+  "  --timestamp <url>      RFC 3161 time-stamp server (default: none)\n"
     "\n"
     "SOURCE_DATE_EPOCH, when set, caps every time stamp for reproducible output.\n"
     "Errors are reported as file:line: error: message; no output is left behind.\n";
 
 constexpr char kInspectUsage[] =
-    "Usage: brisolt-build inspect <setup.exe>\n"
+    "Usage: brisolt-build inspect <setup.exe> [--uninstaller <file>]\n"
     "\n"
     "Prints the payload header, a summary of the configuration and the entry\n"
-    "list, and verifies every checksum. Exit code 0 when the installer is sound.\n";
+    "list, who signed the installer and its stored uninstaller, and verifies\n"
+    "every checksum. Exit code 0 when the installer is sound.\n"
+    "\n"
+    "  --uninstaller <file>   also write the uninstaller executable the engine\n"
+    "                         would write from this installer\n";
 
 bool WantsHelp(int argc, char** argv, int from) {
   for (int i = from; i < argc; ++i) {
@@ -87,6 +99,8 @@ int RunBuild(int argc, char** argv) {
   if (WantsHelp(argc, argv, 2)) return Usage(kBuildUsage, 0);
   std::string projectPath, output, engine = DefaultEngine(), level;
   long long blockSize = 0;
+  bool sign = false;
+  builder::SignOptions signing;
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&](const char* name) -> const char* {
@@ -115,6 +129,22 @@ int RunBuild(int argc, char** argv) {
         std::fprintf(stderr, "brisolt-build: error: --level must be 'fast' or 'max', not '%s'\n", level.c_str());
         return 1;
       }
+    } else if (arg == "--sign") {
+      sign = true;
+    } else if (arg == "--pkcs12") {
+      signing.Pkcs12 = value("--pkcs12");
+    } else if (arg == "--password-env") {
+      signing.PasswordVariable = value("--password-env");
+    } else if (arg == "--password-file") {
+      signing.PasswordFile = value("--password-file");
+    } else if (arg == "--timestamp") {
+      signing.TimestampUrl = value("--timestamp");
+    } else if (arg == "--password" || arg == "--pass") {
+      // A password on the command line is visible to every user of the
+      // machine through the process list.
+      std::fprintf(stderr, "brisolt-build: error: the password is not taken from the command line; use "
+                           "--password-env or --password-file\n");
+      return 1;
     } else if (!arg.empty() && arg[0] == '-') {
       std::fprintf(stderr, "brisolt-build: error: unknown option '%s'\n", arg.c_str());
       return 1;
@@ -141,11 +171,18 @@ int RunBuild(int argc, char** argv) {
     }
   }
   if (output.empty()) output = (fs::path(project.BaseDir) / "setup.exe").string();
+  if (sign && !diagnostics.HasErrors()) builder::CheckSignOptions(signing, diagnostics);
+  signing.Description = project.Name;
 
   std::vector<uint8_t> engineBytes;
   if (!diagnostics.HasErrors() && !ReadFile(engine, engineBytes)) diagnostics.Error(engine, 0, "cannot read the engine executable");
   builder::BuiltInstaller built;
-  if (!diagnostics.HasErrors()) BuildInstaller(project, engineBytes, ModificationTime(engine), built, diagnostics);
+  if (!diagnostics.HasErrors()) {
+    if (sign)
+      builder::BuildSignedInstaller(project, signing, engineBytes, ModificationTime(engine), built, diagnostics);
+    else
+      BuildInstaller(project, engineBytes, ModificationTime(engine), built, diagnostics);
+  }
   diagnostics.Print();
   if (diagnostics.HasErrors()) return 1;
 
@@ -176,7 +213,12 @@ int RunBuild(int argc, char** argv) {
 
 int RunInspect(int argc, char** argv) {
   if (WantsHelp(argc, argv, 2)) return Usage(kInspectUsage, 0);
-  if (argc != 3) return Usage(kInspectUsage, 1);
+  std::string uninstallerOut;
+  if (argc == 5 && std::strcmp(argv[3], "--uninstaller") == 0) {
+    uninstallerOut = argv[4];
+  } else if (argc != 3) {
+    return Usage(kInspectUsage, 1);
+  }
   std::vector<uint8_t> file;
   if (!ReadFile(argv[2], file)) {
     std::fprintf(stderr, "%s: error: cannot read the file\n", argv[2]);
@@ -185,6 +227,16 @@ int RunInspect(int argc, char** argv) {
   builder::Inspection inspection;
   bool sound = builder::InspectInstaller(file, inspection);
   std::fputs(builder::InspectionReport(inspection).c_str(), stdout);
+  if (sound && !uninstallerOut.empty()) {
+    std::ofstream out(uninstallerOut, std::ios::binary | std::ios::trunc);
+    const std::vector<uint8_t>& image = inspection.UninstallerImage;
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    out.close();
+    if (!out) {
+      std::fprintf(stderr, "%s: error: cannot write the file\n", uninstallerOut.c_str());
+      return 1;
+    }
+  }
   return sound ? 0 : 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Fatal.h"
 #include "core/win/WinApi.h"
+#include "installer/ImageSignature.h"
 #include "installer/SetupConfig.h"
 
 namespace sea::win {
@@ -48,6 +49,9 @@ void Payload::Open(lk::File& setupFile) {
   const int located = LocatePayloadSection(source, section_);
   if (located == kNoPayloadSection) lk::Fatal(kNoPayloadText);
   FailIf(located);
+  // A signed installer ends with its certificate table; the installer's own
+  // bytes end in front of it.
+  signature_ = ReadCertificateTable(source, section_.PeOffset, section_.RawOffset);
   payload_ = reinterpret_cast<const uint8_t*>(::GetModuleHandleA(nullptr)) + section_.VirtualAddress;
   mapped_ = MappedPayloadSize(section_);
   int32_t headerLength = 0;
@@ -69,16 +73,30 @@ void Payload::DecodeConfiguration(lk::String& block) const {
 
 void Payload::VerifyImage(bool verifyChecksum, bool buildImage) {
   FileByteSource source(*file_);
-  FailIf(BuildUninstallerImage(source, section_, verifyChecksum, header_.ImageChecksum, buildImage,
-                               uninstallerImage_, uninstallerSize_));
+  // The record list behind an inside archive; an external archive runs to
+  // the end of the file and has none.
+  if (GlobalSetupConfig().ExternalArchive != 1 && header_.PayloadEnd <= mapped_)
+    FailIf(ReadPayloadExtras(payload_ + header_.PayloadEnd, mapped_ - header_.PayloadEnd, extras_));
+  // A signed uninstaller stored by the builder replaces the derived one: an
+  // image cut out of a signed installer can carry no valid signature.
+  const bool derive = buildImage && !extras_.HasSignedUninstaller();
+  FailIf(BuildUninstallerImage(source, section_, verifyChecksum, header_.ImageChecksum, derive, uninstallerImage_,
+                               uninstallerSize_));
+  if (extras_.HasSignedUninstaller()) uninstallerSize_ = extras_.SignedUninstallerSize;
+}
+
+UninstallerBytes Payload::UninstallerImageBytes() const {
+  if (extras_.HasSignedUninstaller()) return {extras_.SignedUninstaller, extras_.SignedUninstallerSize};
+  return {uninstallerImage_.Bytes(), uninstallerImage_.Length()};
 }
 
 void Payload::LoadArchive(bool external, bool compressed, bool verifyBlocks) {
   const uint8_t* archive = nullptr;
   int64_t amount = 0;
   if (external) {
+    FileByteSource source(*file_);
     const int64_t start = int64_t{section_.RawOffset} + archiveOffset_;
-    amount = file_->Length() - start;
+    amount = WithoutSigningPadding(UnsignedLength(source, signature_) - start, header_.ArchiveSize, signature_);
     // The amount must match before anything is allocated for it.
     if (amount != header_.ArchiveSize) Corrupt(kCorruptArchiveAmount);
     if (!file_->ReadRange(start, static_cast<int32_t>(amount), externalArchive_))
