@@ -87,6 +87,13 @@ if(EXISTS "${BRISOLT_SOURCE_DIR}/installer/win/Main.cpp")
   target_link_options(brisolt-engine PRIVATE -s
     -Wl,--no-insert-timestamp -Wl,--dynamicbase -Wl,--nxcompat
     "-Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/brisolt-engine.map")
+  # One LTO partition: with several, GCC 12 stops now and then with an
+  # internal error (binds_to_current_def_p, in the dead-store pass over
+  # std::stable_sort's insertion sort) depending on how the code happens to
+  # be split. The engine is small, so the single partition costs seconds.
+  if(BRISOLT_ENGINE_LTO)
+    target_link_options(brisolt-engine PRIVATE -flto-partition=one)
+  endif()
   set_target_properties(brisolt-engine PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${BRISOLT_BIN_DIR}"
     INTERPROCEDURAL_OPTIMIZATION ${BRISOLT_ENGINE_LTO})

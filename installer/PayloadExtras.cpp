@@ -19,9 +19,7 @@ constexpr int64_t kRecordHead = 12;  // kind, size, checksum
 
 }  // namespace
 
-// Kept out of line: inlined into the engine's image check it makes GCC 12's
-// link-time optimiser stop with an internal error (dead-store pass).
-__attribute__((noinline)) int ReadPayloadExtras(const uint8_t* at, int64_t available, PayloadExtras& extras) {
+int ReadPayloadExtras(const uint8_t* at, int64_t available, PayloadExtras& extras) {
   extras.SignedUninstaller = nullptr;
   extras.SignedUninstallerSize = 0;
   if (at == nullptr || available < 8 || Load32(at) != kPayloadExtrasMagic) return 0;

@@ -2,6 +2,7 @@
 
 #include "core/Fatal.h"
 #include "core/win/WinApi.h"
+#include "installer/DeploymentExit.h"
 #include "installer/ImageSignature.h"
 #include "installer/SetupConfig.h"
 
@@ -33,6 +34,7 @@ void FailIf(int code) {
 void SetCorruptTextSource(CorruptTextSource source) { gCorruptText = source; }
 
 void Corrupt(int code) {
+  CurrentRunOutcome() = RunOutcome::kDamaged;
   lk::String text = gCorruptText ? gCorruptText() : lk::String();
   if (text.IsEmpty()) text = kCorruptFallbackText;
   // The message comes from the payload's own table: its "%d" is replaced
