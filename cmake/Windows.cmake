@@ -151,3 +151,19 @@ foreach(src IN LISTS tool_srcs)
   target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++ -municode -s)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${BRISOLT_BIN_DIR}/win")
 endforeach()
+
+# --- test fixture DLLs: one DLL per file ----------------------------------------
+# Stand-ins for publishers' components (COM servers, applets, DLLs that
+# crash), built with the tests so that nothing binary lives in the
+# repository. Unoptimised, so that the faults they contain stay as written.
+brisolt_glob(fixture_dll_srcs "tests/fixtures/win/*.c")
+foreach(src IN LISTS fixture_dll_srcs)
+  get_filename_component(name "${src}" NAME_WE)
+  add_library(fixture_${name} SHARED "${src}")
+  target_compile_options(fixture_${name} PRIVATE -Wall -Wextra -O0)
+  target_link_libraries(fixture_${name} PRIVATE advapi32 ole32 oleaut32 uuid user32 kernel32)
+  # Undecorated export names (DllRegisterServer, not DllRegisterServer@0).
+  target_link_options(fixture_${name} PRIVATE -static-libgcc -Wl,--kill-at -s)
+  set_target_properties(fixture_${name} PROPERTIES PREFIX "" OUTPUT_NAME "${name}"
+    RUNTIME_OUTPUT_DIRECTORY "${BRISOLT_BIN_DIR}/win/fixtures")
+endforeach()

@@ -156,4 +156,17 @@ String MarkedToUtf8(const String& text) {
   return WideToUtf8(wide.Wide(), wide.WideLength());
 }
 
+String ConcatMarked(const String& first, const String& second) {
+  if (!IsMarkedText(first) && !IsMarkedText(second)) return first + second;
+  if (first.IsEmpty()) return second;
+  String out = ToMarkedUtf8(first);
+  out.Append(MarkedToUtf8(second));
+  return out;
+}
+
+String WithoutMarker(const String& text) {
+  if (!IsMarkedText(text)) return text;
+  return String(text.c_str() + 1, text.Length() - 1);
+}
+
 }  // namespace lk

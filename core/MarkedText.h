@@ -45,5 +45,13 @@ String WideToMarked(const String& wide);
 String ToMarkedUtf8(const String& text);
 /// Marked or ANSI text as plain UTF-8 (without the marker).
 String MarkedToUtf8(const String& text);
+/// `first` followed by `second` in one form: when either is marked, both are
+/// brought to marked UTF-8 first, so that the result has one marker, at its
+/// start, and no ANSI bytes among the UTF-8 ones.
+String ConcatMarked(const String& first, const String& second);
+/// The text a marked or ANSI text stands for, without the marker (the text
+/// itself when it carries none). For the syntax tests that look at the
+/// first characters of a path.
+String WithoutMarker(const String& text);
 
 }  // namespace lk

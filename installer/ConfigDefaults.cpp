@@ -1,5 +1,6 @@
 #include "installer/ConfigDefaults.h"
 
+#include "core/MarkedText.h"
 #include "installer/OptionBits.h"
 
 namespace sea {
@@ -7,11 +8,11 @@ namespace {
 
 constexpr char kX86Suffix[] = " (x86)";
 
+// Either text may be marked UTF-8; the joined path is in one form.
 lk::String Under(const lk::String& base, const lk::String& relative) {
   lk::String path = base;
   if (!path.IsEmpty() && !path.EndsWith('\\')) path.AppendChar('\\');
-  path.Append(relative);
-  return path;
+  return lk::ConcatMarked(path, relative);
 }
 
 // The shared base loses the first " (x86)" anywhere in it, the Program Files
@@ -23,7 +24,8 @@ void RemoveFirstX86(lk::String& folder) {
 
 }  // namespace
 
-bool IsRelativePath(const lk::String& path) {
+bool IsRelativePath(const lk::String& marked) {
+  const lk::String path = lk::WithoutMarker(marked);
   if (path.BeginsWith('\\') || path.BeginsWith('/')) return false;
   return !(path.Length() >= 2 && lk::IsLetter(path.At(0)) && path.At(1) == ':');
 }
@@ -45,7 +47,7 @@ void ApplyConfigDefaults(SetupConfig& config, const DefaultFolders& folders) {
 
   if (config.ProductStartMenu.IsEmpty()) {
     if (!config.Publisher.IsEmpty()) config.ProductStartMenu = config.Publisher + "\\";
-    config.ProductStartMenu.Append(config.DisplayName);
+    config.ProductStartMenu = lk::ConcatMarked(config.ProductStartMenu, config.DisplayName);
   }
 
   if (config.DefaultDir.IsEmpty()) {
@@ -56,8 +58,9 @@ void ApplyConfigDefaults(SetupConfig& config, const DefaultFolders& folders) {
       config.DefaultDir.Replace(at, 4, folders.OsName.Data(), folders.OsName.Length());
     if (folders.Variables) ExpandVariables(config.DefaultDir, *folders.Variables);
   }
-  const bool special = config.DefaultDir.EqualsIgnoreCase("<master>") || config.DefaultDir.BeginsWith("HKLM\\") ||
-                       config.DefaultDir.BeginsWith("HKCU\\");
+  const lk::String bareDefault = lk::WithoutMarker(config.DefaultDir);
+  const bool special = bareDefault.EqualsIgnoreCase("<master>") || bareDefault.BeginsWith("HKLM\\") ||
+                       bareDefault.BeginsWith("HKCU\\");
   if (!special && IsRelativePath(config.DefaultDir)) {
     lk::String base = folders.ProgramFiles;
     if (config.Bitness == 1) base.RemoveSuffix(kX86Suffix);

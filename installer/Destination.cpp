@@ -1,5 +1,6 @@
 #include "installer/Destination.h"
 
+#include "core/MarkedText.h"
 #include "core/Path.h"
 #include "installer/ArchiveRecord.h"
 #include "installer/PayloadFormat.h"
@@ -47,7 +48,7 @@ int ResolveDestination(const lk::String& entryName, uint32_t type, uint32_t flag
     if (destination.EndsWith("\\\\")) destination.RemoveLast(1);
     const lk::String& base = type == kEntrySharedFile ? folders.SharedDir : folders.InstallDir;
     out.Path = lk::ResolvePath(destination, base);
-    if (out.Path.EndsWith('\\')) out.Path.Append(lk::NamePart(out.Name));
+    if (out.Path.EndsWith('\\')) out.Path = lk::ConcatMarked(out.Path, lk::NamePart(out.Name));
     out.InInstallFamily = true;
     return 0;
   }

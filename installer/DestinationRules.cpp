@@ -1,5 +1,6 @@
 #include "installer/DestinationRules.h"
 
+#include "core/PathKey.h"
 #include "core/Version.h"
 
 namespace sea {
@@ -77,7 +78,7 @@ char DriveLetterOf(const lk::String& marked) {
 bool IsUncPath(const lk::String& path) { return Unmarked(path).BeginsWith("\\\\"); }
 
 bool IsSameFolder(const lk::String& a, const lk::String& b) {
-  return WithoutTrailingBackslashes(a).EqualsIgnoreCase(WithoutTrailingBackslashes(b));
+  return lk::SamePath(WithoutTrailingBackslashes(a), WithoutTrailingBackslashes(b));
 }
 
 InstallOutcome OutcomeOf(bool found, const lk::String& previousVersion, const lk::String& version) {

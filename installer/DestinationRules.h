@@ -35,7 +35,8 @@ char DriveLetterOf(const lk::String& path);
 bool IsUncPath(const lk::String& path);
 
 /// True when both name the same folder: compared without trailing
-/// backslashes and without letter case.
+/// backslashes and without letter case, whichever form (ANSI or marked)
+/// each is held in.
 bool IsSameFolder(const lk::String& a, const lk::String& b);
 
 /// The kind of installation, compared with the version already installed.

@@ -1,21 +1,23 @@
 #include "installer/PendingRenames.h"
 
+#include "core/MarkedText.h"
+#include "core/PathKey.h"
 #include "core/TextSearch.h"
 
 namespace sea {
 
-lk::String WrittenSetKey(const lk::String& path) {
-  lk::String key = path;
-  key.ToLower();
-  return key;
-}
+lk::String WrittenSetKey(const lk::String& path) { return lk::PathKey(path); }
 
 void AddWrittenPath(WrittenSet& written, const lk::String& path) { written.Set(WrittenSetKey(path), true); }
 
 lk::String StripRenamePrefix(const lk::String& text) {
-  const int32_t start = text.FindFirstNotOf("\\?!");
+  // A marked text carries its marker in front of the prefix; it stays in
+  // front of what is left.
+  const lk::String bare = lk::WithoutMarker(text);
+  const int32_t start = bare.FindFirstNotOf("\\?!");
   if (start < 0) return lk::String();
-  return lk::String(text.c_str() + start, text.Length() - start);
+  const lk::String rest(bare.c_str() + start, bare.Length() - start);
+  return lk::IsMarkedText(text) ? lk::String("|") + rest : rest;
 }
 
 PendingCleanup CleanPendingList(std::vector<lk::String>& list, const WrittenSet& written, bool withLog) {

@@ -12,11 +12,11 @@
 
 namespace sea {
 
-/// Full paths of the files written directly by this run, with the ASCII
-/// letters lower-cased.
+/// Full paths of the files written directly by this run, in their key form.
 using WrittenSet = lk::HashTable<bool, lk::String>;
 
-/// The key form of a path in the written set: ASCII letters lower-cased.
+/// The key form of a path in the written set (lk::PathKey): letters
+/// lower-cased, one form for ANSI and marked names.
 lk::String WrittenSetKey(const lk::String& path);
 
 /// Adds a path (in its key form) to the set.
@@ -24,7 +24,7 @@ void AddWrittenPath(WrittenSet& written, const lk::String& path);
 
 /// A list text without its leading backslashes, question marks and
 /// exclamation marks (the object-manager prefix "\??\" and the "!" of a
-/// target).
+/// target); a marked text keeps its marker.
 lk::String StripRenamePrefix(const lk::String& text);
 
 /// What the clean-up did.

@@ -63,7 +63,9 @@ int32_t FindIgnoreCase(const lk::String& text, const char* name, int32_t nameLen
   return -1;
 }
 
-bool StartsWithDrive(const lk::String& path) {
+// The drive of a marked path is after its marker.
+bool StartsWithDrive(const lk::String& marked) {
+  const lk::String path = lk::WithoutMarker(marked);
   return path.Length() >= 2 && lk::IsLetter(static_cast<uint8_t>(path[0])) && path[1] == ':';
 }
 
@@ -109,17 +111,17 @@ bool ExpandVariables(lk::String& text, VariableProvider& provider) {
 
 lk::String DriveWithColon(const lk::String& path) {
   if (!StartsWithDrive(path)) return lk::String();
-  return lk::String(path.c_str(), 2);
+  return lk::String(lk::WithoutMarker(path).c_str(), 2);
 }
 
 lk::String DriveLetterOnly(const lk::String& path) {
   if (!StartsWithDrive(path)) return lk::String();
-  return lk::String(path.c_str(), 1);
+  return lk::String(lk::WithoutMarker(path).c_str(), 1);
 }
 
 lk::String BootDriveFromValue(const lk::String& bootDir) {
   if (!StartsWithDrive(bootDir)) return lk::String("C:");
-  const char drive[3] = {static_cast<char>(lk::ToUpperAscii(static_cast<uint8_t>(bootDir[0]))), ':', '\0'};
+  const char drive[3] = {static_cast<char>(lk::ToUpperAscii(lk::WithoutMarker(bootDir).At(0))), ':', '\0'};
   return lk::String(drive);
 }
 
@@ -153,10 +155,12 @@ lk::String JoinFolder(const lk::String& folder, const lk::String& subFolder) {
   if (subFolder.IsEmpty()) return folder;
   lk::String joined(folder);
   if (!joined.IsEmpty() && !joined.EndsWith('\\')) joined.AppendChar('\\');
-  const char* rest = subFolder.c_str();
-  if (*rest == '\\') ++rest;
-  joined.Append(rest);
-  return joined;
+  // The sub-folder's leading backslash is dropped behind its marker too;
+  // either text may be marked, the result is in one form.
+  lk::String rest = lk::WithoutMarker(subFolder);
+  if (rest.BeginsWith('\\')) rest.RemoveFirst(1);
+  if (lk::IsMarkedText(subFolder)) rest = lk::String("|") + rest;
+  return lk::ConcatMarked(joined, rest);
 }
 
 }  // namespace sea

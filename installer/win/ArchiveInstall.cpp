@@ -1,6 +1,7 @@
 #include "installer/win/ArchiveInstall.h"
 
 #include "core/Path.h"
+#include "core/PathKey.h"
 #include "core/win/DirectoryListing.h"
 #include "core/win/ErrorText.h"
 #include "core/win/FileSystem.h"
@@ -77,7 +78,7 @@ bool PrepareFolder(const ArchiveEntry& entry, const lk::String& destination, con
   if (folder.EndsWith('\\') && folder.Length() > 3) folder.RemoveLast(1);
   lk::String installDir = config.InstallDir;
   if (installDir.EndsWith('\\') && installDir.Length() > 3) installDir.RemoveLast(1);
-  if (folder.EqualsIgnoreCase(installDir)) return true;
+  if (lk::SamePath(folder, installDir)) return true;
   if (!lk::MakeDirectories(folder)) {
     const lk::String reason = FileBlocksFolder(folder)
                                   ? lk::String("Cannot create directory because there is a file with the same name.")

@@ -31,6 +31,12 @@ TEST(ConfigDefaults, DestinationRules) {
       {"<MASTER>", 0, "<MASTER>"},
       {"D:\\Apps", 0, "D:\\Apps"},
       {"\\\\server\\share", 0, "\\\\server\\share"},
+      // Marked UTF-8 names: the marker goes to the front of the joined path,
+      // and an absolute one is recognised behind it.
+      {"|Soci\xc3\xa9t\xc3\xa9\\Outil", 0, "|C:\\Program Files (x86)\\Soci\xc3\xa9t\xc3\xa9\\Outil"},
+      {"|C:\\Soci\xc3\xa9t\xc3\xa9", 0, "|C:\\Soci\xc3\xa9t\xc3\xa9"},
+      {"|\\\\server\\\xc3\xa9", 0, "|\\\\server\\\xc3\xa9"},
+      {"|<os> \xc3\xa9", 1, "|C:\\Program Files\\Windows 7 \xc3\xa9"},
   };
   for (const Case& c : cases) {
     SetupConfig config;
@@ -66,6 +72,22 @@ TEST(ConfigDefaults, NamesAndFoldersFromPublisherAndProduct) {
     EXPECT_TRUE(config.ProductStartMenu == c.StartMenu) << config.ProductStartMenu.c_str();
     EXPECT_TRUE(config.SharedPath == c.Shared);
   }
+}
+
+TEST(ConfigDefaults, MarkedNamesJoinInOneForm) {
+  SetupConfig config;
+  config.ProductName = "|\xc3\x9cn\xc3\xafc\xc3\xb8" "d\xc3\xa9 \xe2\x9c\x93";
+  config.Publisher = "Caf\xe9";  // ANSI
+  ApplyConfigDefaults(config, Folders());
+  EXPECT_STREQ("|C:\\Program Files (x86)\\\xc3\x9cn\xc3\xafc\xc3\xb8" "d\xc3\xa9 \xe2\x9c\x93", config.DefaultDir.c_str());
+  EXPECT_STREQ("|Caf\xc3\xa9\\\xc3\x9cn\xc3\xafc\xc3\xb8" "d\xc3\xa9 \xe2\x9c\x93", config.ProductStartMenu.c_str());
+  EXPECT_STREQ("C:\\Program Files (x86)\\Common Files\\Caf\xe9", config.SharedPath.c_str());
+
+  SetupConfig marked;
+  marked.ProductName = "Prod";
+  marked.SharedPath = "|\xce\xa9 Shared";
+  ApplyConfigDefaults(marked, Folders());
+  EXPECT_STREQ("|C:\\Program Files (x86)\\Common Files\\\xce\xa9 Shared", marked.SharedPath.c_str());
 }
 
 TEST(ConfigDefaults, RelativeSharedPathUnderACommonFolder) {

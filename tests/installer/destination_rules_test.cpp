@@ -70,6 +70,9 @@ TEST(DestinationRulesTest, FolderComparisonAndDrives) {
   EXPECT_TRUE(IsSameFolder("C:\\Program Files", "c:\\program files\\"));
   EXPECT_TRUE(IsSameFolder("C:\\Program Files\\\\", "C:\\PROGRAM FILES"));
   EXPECT_FALSE(IsSameFolder("C:\\Program Files\\Tool", "C:\\Program Files"));
+  // One name in two forms: marked UTF-8 and ANSI ("\xe9" is é).
+  EXPECT_TRUE(IsSameFolder("|C:\\Programmes\\\xc3\x89t\xc3\xa9", "c:\\programmes\\\xe9t\xe9\\"));
+  EXPECT_TRUE(IsSameFolder("|C:\\Program Files", "C:\\PROGRAM FILES"));
   EXPECT_EQ(DriveLetterOf("d:\\x"), 'd');
   EXPECT_EQ(DriveLetterOf("\\\\server\\x"), 0);
   EXPECT_EQ(DriveLetterOf("x"), 0);

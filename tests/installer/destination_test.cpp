@@ -67,6 +67,11 @@ TEST(ResolveDestination, PlacesEveryKindOfEntry) {
       {"parent folder", "a.txt", 0, 0, "..\\Other\\b.txt", "C:\\Apps\\Other\\b.txt", true},
       {"absolute destination stays", "a.txt", 0, 0, "D:\\Data\\", "D:\\Data\\a.txt", true},
       {"type 2 with an explicit destination", "a.bin", 2, 0, "D:\\x\\", "D:\\x\\a.bin", true},
+      // Marked names in a folder destination: one marker, at the front.
+      {"marked name into a variable folder", "|\xce\xa9.txt", 0, 0, "|%InstallDir%\\\xce\xa9docs\\",
+       "|C:\\Apps\\Prod\\\xce\xa9docs\\\xce\xa9.txt", true},
+      {"marked name into an ASCII folder", "|\xce\xa9.txt", 0, 0, "D:\\x\\", "|D:\\x\\\xce\xa9.txt", true},
+      {"ASCII name into a marked folder", "a.txt", 0, 0, "|D:\\\xce\xa9\\", "|D:\\\xce\xa9\\a.txt", true},
   };
   FixedVariables variables;
   for (const DestinationCase& c : cases) {

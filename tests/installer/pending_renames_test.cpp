@@ -28,11 +28,41 @@ TEST(PendingRenames, StripSet) {
   for (const auto& r : rows) EXPECT_STREQ(r[1], StripRenamePrefix(r[0]).c_str()) << r[0];
 }
 
-TEST(PendingRenames, WrittenSetLowerCasesAsciiOnly) {
+TEST(PendingRenames, StripKeepsTheMarker) {
+  EXPECT_STREQ("|C:\\T\\\xce\xa9mega.txt", StripRenamePrefix("|\\??\\C:\\T\\\xce\xa9mega.txt").c_str());
+  EXPECT_STREQ("|C:\\T\\x", StripRenamePrefix("|!\\??\\C:\\T\\x").c_str());
+}
+
+// The same name held as ANSI ("\xe9" is é in the stand-in code page) or as
+// marked UTF-8, in any letter case, is one key.
+TEST(PendingRenames, WrittenSetKeyIsOneFormForEveryName) {
   WrittenSet written;
+  AddWrittenPath(written, "|C:\\T\\\xc3\xa9t\xc3\xa9.txt");
+  AddWrittenPath(written, "|C:\\T\\\xce\xa9mega.txt");
   AddWrittenPath(written, "C:\\Prog\\A\xC4.TXT");
-  EXPECT_TRUE(written.Contains("c:\\prog\\a\xC4.txt"));
-  EXPECT_FALSE(written.Contains("C:\\Prog\\A\xC4.TXT"));
+  const char* same[] = {
+      "C:\\T\\\xe9t\xe9.txt",                     // ANSI, as read back from the registry
+      "|C:\\T\\\xc3\x89T\xc3\x89.TXT",             // marked, upper case
+      "|c:\\t\\\xcf\x89MEGA.txt",                   // lower-case omega
+      "|C:\\Prog\\a\xc3\xa4.txt",                    // the ANSI one, marked and lower case
+  };
+  for (const char* name : same) EXPECT_TRUE(written.Contains(WrittenSetKey(name))) << name;
+  EXPECT_FALSE(written.Contains(WrittenSetKey("C:\\T\\ete.txt")));
+}
+
+TEST(PendingRenames, StaleDeletionsOfNamesOutsideAsciiAreRemoved) {
+  WrittenSet written;
+  AddWrittenPath(written, "|C:\\T\\\xc3\xa9t\xc3\xa9.txt");
+  AddWrittenPath(written, "|C:\\T\\\xce\xa9mega.txt");
+  // As the list comes from the registry: ANSI where the code page holds the
+  // name, else marked.
+  auto list = List({"\\??\\C:\\T\\\xe9t\xe9.txt", "", "|\\??\\C:\\T\\\xce\xa9mega.txt", "",
+                    "|\\??\\C:\\T\\LKT1.tmp", "|!\\??\\C:\\T\\\xce\xa9MEGA.TXT", "\\??\\C:\\T\\keep.txt", ""});
+  const PendingCleanup r = CleanPendingList(list, written, false);
+  EXPECT_EQ(3, r.Removed);
+  EXPECT_EQ((std::vector<std::string>{"\\??\\C:\\T\\keep.txt", ""}), Texts(list));
+  ASSERT_EQ(1u, r.StaleSources.size());
+  EXPECT_STREQ("|C:\\T\\LKT1.tmp", r.StaleSources[0].c_str());
 }
 
 class CleanPendingListTest : public testing::Test {

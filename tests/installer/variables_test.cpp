@@ -184,6 +184,12 @@ TEST(InstallVariableRules, FolderHelpers) {
   EXPECT_STREQ("D:\\Apps\\Uninstall", JoinFolder("D:\\Apps", "Uninstall").c_str());
   EXPECT_STREQ("D:\\Apps\\Uninstall", JoinFolder("D:\\Apps\\", "\\Uninstall").c_str());
   EXPECT_STREQ("D:\\Apps", JoinFolder("D:\\Apps", "").c_str());
+  // Marked folders and names: one marker, at the front.
+  EXPECT_STREQ("|C:\\Soci\xc3\xa9t\xc3\xa9\\Uninstall", JoinFolder("|C:\\Soci\xc3\xa9t\xc3\xa9", "Uninstall").c_str());
+  EXPECT_STREQ("|C:\\Caf\xc3\xa9\\\xce\xa9", JoinFolder("C:\\Caf\xe9", "|\\\xce\xa9").c_str());
+  EXPECT_STREQ("C:", DriveWithColon("|C:\\Soci\xc3\xa9t\xc3\xa9").c_str());
+  EXPECT_STREQ("D", DriveLetterOnly("|D:\\\xce\xa9").c_str());
+  EXPECT_STREQ("E:", BootDriveFromValue("|e:\\\xce\xa9").c_str());
   lk::String temp("C:\\Temp\\");
   RemoveTrailingSeparator(temp);
   EXPECT_STREQ("C:\\Temp", temp.c_str());
