@@ -13,6 +13,7 @@
 #include "builder/Inspect.h"
 #include "builder/PayloadWriter.h"
 #include "builder/Project.h"
+#include "builder/SelfLocation.h"
 #include "builder/Signing.h"
 #include "installer/OptionBits.h"
 
@@ -36,7 +37,7 @@ constexpr char kBuildUsage[] =
     "  -o, --output <file>    the setup executable to write (default: setup.exe\n"
     "                         next to the project file)\n"
     "  --engine <file>        the engine executable (default: brisolt-engine.exe\n"
-    "                         next to brisolt-build)\n"
+    "                         next to brisolt-build, else in ../lib/brisolt)\n"
     "  --block-size <bytes>   archive block size, 4096 to 33554432 (default: the\n"
     "                         project's [build] block_size, else 8388608 at the\n"
     "                         fast level and 33554432 at the maximal one)\n"
@@ -76,12 +77,7 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
   return !in.bad();
 }
 
-std::string DefaultEngine() {
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return "brisolt-engine.exe";
-  return (self.parent_path() / "brisolt-engine.exe").string();
-}
+std::string DefaultEngine() { return builder::DefaultEnginePath(); }
 
 int64_t ModificationTime(const std::string& path) {
   std::error_code ec;

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# prefixes: win64
+# prefix-mode: shared
+# The builder for Windows (brisolt-build.exe, x86-64) under Wine: it builds
+# the examples and the test fixtures byte for byte as the Linux builder does
+# for the same project and SOURCE_DATE_EPOCH, takes project paths with
+# backslashes and drive letters, finds the engine next to itself, and reports
+# errors in the same words. It writes only host files, so it runs in the
+# shared template.
+. "$BRISOLT_LIB"
+
+linux=$BRISOLT_BIN_DIR/brisolt-build
+windows=$BRISOLT_BIN_DIR/brisolt-build.exe
+[ -x "$linux" ] || e2e_skip "brisolt-build is not built"
+[ -f "$windows" ] || e2e_skip "brisolt-build.exe is not built"
+[ -f "$BRISOLT_ENGINE" ] || e2e_skip "the engine is not built"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export SOURCE_DATE_EPOCH=1700000000
+# The Windows builder finds the engine next to itself, as in the Windows zip.
+mkdir -p "$work/kit"
+cp "$windows" "$BRISOLT_ENGINE" "$work/kit/"
+winbuild() { wine "$work/kit/brisolt-build.exe" "$@"; }
+
+# --- the same bytes -----------------------------------------------------------------------
+i=0
+for project in examples/hello tests/e2e/fixtures/silent tests/e2e/fixtures/corrupt tests/e2e/fixtures/signing; do
+  for level in fast max; do
+    i=$((i + 1))
+    toml=$BRISOLT_SOURCE_DIR/$project/brisolt.toml
+    "$linux" build "$toml" --engine "$BRISOLT_ENGINE" --level $level -o "$work/linux$i.exe" >/dev/null
+    assert_success "Windows builder: $project ($level)" \
+      winbuild build "$(win_path "$toml")" --level $level -o "$(win_path "$work/windows$i.exe")"
+    assert_success "$project ($level): identical to the Linux builder's output" cmp "$work/linux$i.exe" "$work/windows$i.exe"
+  done
+done
+report=$(winbuild inspect "$(win_path "$work/windows1.exe")" | tr -d '\r')
+assert_contains "$report" "All checksums verified." "the Windows builder's inspect verifies its output"
+assert_eq "$("$linux" inspect "$work/linux1.exe")" "$report" "inspect reports the same on both systems"
+
+# --- Windows paths in the project ------------------------------------------------------
+mkdir -p "$work/proj/files/sub" "$work/shared"
+printf 'one\n' >"$work/proj/files/one.txt"
+printf 'two\n' >"$work/proj/files/sub/two.txt"
+printf 'licence\n' >"$work/proj/LICENSE.txt"
+printf 'absolute\n' >"$work/shared/abs.txt"
+absolute=$(win_path "$work/shared/abs.txt")
+absolute_toml=${absolute//\\/\\\\}
+cat >"$work/proj/brisolt.toml" <<TOML
+[product]
+name = "Paths"
+[texts]
+licence = "files\\\\..\\\\LICENSE.txt"
+[[file]]
+source = "files\\\\one.txt"
+[[file]]
+source = "files\\\\sub"
+name = "sub"
+[[file]]
+source = "$absolute_toml"
+TOML
+assert_success "backslash and drive-letter paths build" \
+  winbuild build "$(win_path "$work/proj/brisolt.toml")" -o "$(win_path "$work/paths.exe")"
+report=$(winbuild inspect "$(win_path "$work/paths.exe")" | tr -d '\r')
+assert_contains "$report" "Texts: 1 licence" "the licence named with backslashes is read"
+for entry in "one.txt " 'sub\two.txt' "abs.txt "; do
+  assert_contains "$report" "  $entry" "entry $entry"
+done
+
+# --- errors read the same ---------------------------------------------------------------
+cd "$work"
+cases=(
+  'syntax=[product\nname = "x"\n'
+  'unknown-key=[product]\nname = "x"\ncolour = 3\n'
+  'missing-source=[product]\nname = "x"\n[[file]]\nsource = "missing.txt"\n'
+  'bad-option=[product]\nname = "x"\n[options]\nno_such_option = true\n'
+)
+for row in "${cases[@]}"; do
+  name=${row%%=*}
+  printf "${row#*=}" >"$name.toml"
+  linux_err=$("$linux" build "$name.toml" --engine "$BRISOLT_ENGINE" -o out.exe 2>&1 >/dev/null)
+  linux_rc=$?
+  windows_err=$(winbuild build "$name.toml" -o out.exe 2>&1 >/dev/null | tr -d '\r')
+  windows_rc=${PIPESTATUS[0]}
+  assert_eq "$linux_err" "$windows_err" "$name: the same error text"
+  assert_eq "1 1" "$linux_rc $windows_rc" "$name: both exit with 1"
+done
+assert_success "no output is left after the errors" test ! -e out.exe
+e2e_finish
