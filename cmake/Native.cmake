@@ -114,6 +114,9 @@ if(BRISOLT_WINDOWS_BUILDER)
     USES_TERMINAL_BUILD ON)
 endif()
 
+# --- installation layout and packages (cmake --install, cpack) ----------------
+include(cmake/Packaging.cmake)
+
 # --- fuzz flavour (superbuild) ------------------------------------------------
 if(BRISOLT_FUZZ)
   find_program(BRISOLT_CLANGXX NAMES clang++ clang++-14 REQUIRED)

@@ -14,7 +14,7 @@ PKGS=(
   wine wine32:i386 wine64 xvfb xauth x11-utils python3
   libgtest-dev googletest
   libtomlplusplus-dev
-  osslsigncode openssl
+  osslsigncode openssl dpkg-dev unzip
 )
 OPTIONAL_PKGS=(nsis msitools wixl gzip lz4 xz-utils time hyperfine)
 
