@@ -84,7 +84,10 @@ bool InspectInstaller(const std::vector<uint8_t>& file, Inspection& result) {
     return Fail(result, sea::kCorruptPayloadExtras, "records behind the archive");
   if (extras.HasSignedUninstaller()) {
     result.StoredUninstaller = true;
-    result.UninstallerImage.assign(extras.SignedUninstaller, extras.SignedUninstaller + extras.SignedUninstallerSize);
+    lk::String stored;
+    if (sea::DecodeSignedUninstaller(extras, stored) != sea::kCorruptNone)
+      return Fail(result, sea::kCorruptPayloadExtras, "the stored uninstaller does not decode");
+    result.UninstallerImage.assign(stored.Bytes(), stored.Bytes() + stored.Length());
   } else if (sea::HasFlag2(config.ProductFlags2, sea::kUninstallerWithoutPayload)) {
     result.UninstallerImage.assign(image.Bytes(), image.Bytes() + image.Length());
   } else {

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "builder/PeWriter.h"
+#include "core/compress/BlockEncoder.h"
 #include "installer/OptionBits.h"
 #include "installer/PayloadExtras.h"
 #include "installer/PayloadFormat.h"
@@ -218,6 +219,21 @@ bool DeriveUninstallerImage(const std::vector<uint8_t>& engine, std::vector<uint
   return true;
 }
 
+bool StoredUninstallerRecords(const std::vector<uint8_t>& signedImage, std::vector<uint8_t>& extras,
+                              std::string& error) {
+  std::vector<uint8_t> compressed;
+  if (!lk::compress::CompressBlock(signedImage.data(), static_cast<int32_t>(signedImage.size()),
+                                   lk::compress::kLevelMax, compressed)) {
+    error = "the signed uninstaller cannot be compressed";
+    return false;
+  }
+  const sea::PayloadExtraRecord record{sea::kExtraSignedUninstaller, compressed.data(),
+                                       static_cast<int32_t>(compressed.size())};
+  const lk::String bytes = sea::WritePayloadExtras(&record, 1);
+  extras.assign(bytes.Bytes(), bytes.Bytes() + bytes.Length());
+  return true;
+}
+
 bool BuildSignedInstaller(const Project& project, const SignOptions& options, const std::vector<uint8_t>& engine,
                           int64_t engineTime, BuiltInstaller& built, Diagnostics& diagnostics) {
   const std::string& file = project.ProjectPath;
@@ -230,14 +246,11 @@ bool BuildSignedInstaller(const Project& project, const SignOptions& options, co
   } else if (storesUninstaller) {
     std::vector<uint8_t> uninstaller;
     std::string error;
-    if (!DeriveUninstallerImage(engine, uninstaller, error) || !SignImage(options, uninstaller, error)) {
+    if (!DeriveUninstallerImage(engine, uninstaller, error) || !SignImage(options, uninstaller, error) ||
+        !StoredUninstallerRecords(uninstaller, extras, error)) {
       diagnostics.Error(file, 0, "cannot sign the uninstaller: " + error);
       return false;
     }
-    const sea::PayloadExtraRecord record{sea::kExtraSignedUninstaller, uninstaller.data(),
-                                         static_cast<int32_t>(uninstaller.size())};
-    const lk::String bytes = sea::WritePayloadExtras(&record, 1);
-    extras.assign(bytes.Bytes(), bytes.Bytes() + bytes.Length());
   }
   if (!BuildInstaller(project, engine, engineTime, built, diagnostics, extras)) return false;
   std::string error;

@@ -46,6 +46,10 @@ bool SignImage(const SignOptions& options, std::vector<uint8_t>& image, std::str
 /// on `engine`: the engine with the payload section appended and removed.
 bool DeriveUninstallerImage(const std::vector<uint8_t>& engine, std::vector<uint8_t>& image, std::string& error);
 
+/// The record list that stores a signed uninstaller image (compressed).
+bool StoredUninstallerRecords(const std::vector<uint8_t>& signedImage, std::vector<uint8_t>& extras,
+                              std::string& error);
+
 /// Builds and signs: the uninstaller image is signed and stored (when the
 /// project writes one without payload and the archive is inside), then the
 /// installer is built and signed.

@@ -1,5 +1,6 @@
 #include "installer/PayloadExtras.h"
 
+#include "core/BlockCodec.h"
 #include "core/Checksum.h"
 
 namespace sea {
@@ -40,6 +41,16 @@ int ReadPayloadExtras(const uint8_t* at, int64_t available, PayloadExtras& extra
       extras.SignedUninstallerSize = size;
     }
     pos += size;
+  }
+  return 0;
+}
+
+int DecodeSignedUninstaller(const PayloadExtras& extras, lk::String& image) {
+  image.Clear();
+  if (!extras.HasSignedUninstaller()) return 0;
+  if (!lk::DecompressBlock(extras.SignedUninstaller, extras.SignedUninstallerSize, image) || image.IsEmpty()) {
+    image.Clear();
+    return kCorruptPayloadExtras;
   }
   return 0;
 }

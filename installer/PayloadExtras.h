@@ -20,7 +20,9 @@ constexpr int kCorruptPayloadExtras = 57;
 
 /// Record kinds. Kinds this engine does not know are skipped.
 enum PayloadExtraKind : uint32_t {
-  kExtraSignedUninstaller = 1,  ///< the uninstaller executable, signed, written as it is
+  /// The signed uninstaller executable, compressed with the block
+  /// compression (a third of its size saved); written as it decodes.
+  kExtraSignedUninstaller = 1,
 };
 
 /// The records this engine uses; pointers into the payload bytes.
@@ -35,6 +37,10 @@ struct PayloadExtras {
 /// `extras`. A list whose counts or sizes leave the bytes, or whose record
 /// checksum differs: kCorruptPayloadExtras.
 int ReadPayloadExtras(const uint8_t* at, int64_t available, PayloadExtras& extras);
+
+/// Decodes the stored signed uninstaller into `image`. Returns kCorruptNone
+/// (0) or kCorruptPayloadExtras when it does not decode.
+int DecodeSignedUninstaller(const PayloadExtras& extras, lk::String& image);
 
 /// One record for WritePayloadExtras.
 struct PayloadExtraRecord {

@@ -84,11 +84,13 @@ void Payload::VerifyImage(bool verifyChecksum, bool buildImage) {
   const bool derive = buildImage && !extras_.HasSignedUninstaller();
   FailIf(BuildUninstallerImage(source, section_, verifyChecksum, header_.ImageChecksum, derive, uninstallerImage_,
                                uninstallerSize_));
-  if (extras_.HasSignedUninstaller()) uninstallerSize_ = extras_.SignedUninstallerSize;
+  if (extras_.HasSignedUninstaller()) {
+    FailIf(DecodeSignedUninstaller(extras_, uninstallerImage_));
+    uninstallerSize_ = uninstallerImage_.Length();
+  }
 }
 
 UninstallerBytes Payload::UninstallerImageBytes() const {
-  if (extras_.HasSignedUninstaller()) return {extras_.SignedUninstaller, extras_.SignedUninstallerSize};
   return {uninstallerImage_.Bytes(), uninstallerImage_.Length()};
 }
 

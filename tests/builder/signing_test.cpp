@@ -111,10 +111,10 @@ TEST_F(SignedInstaller, StoredUninstallerIsWhatTheEngineWrites) {
   EXPECT_EQ(plain.UninstallerImage, uninstaller);
 
   const std::vector<uint8_t> signedImage = FakeSign(uninstaller);
-  const sea::PayloadExtraRecord record{sea::kExtraSignedUninstaller, signedImage.data(),
-                                       static_cast<int32_t>(signedImage.size())};
-  const lk::String extras = sea::WritePayloadExtras(&record, 1);
-  const BuiltInstaller built = Build("", std::vector<uint8_t>(extras.Bytes(), extras.Bytes() + extras.Length()));
+  std::vector<uint8_t> extras;
+  ASSERT_TRUE(StoredUninstallerRecords(signedImage, extras, error)) << error;
+  EXPECT_LT(extras.size(), signedImage.size());
+  const BuiltInstaller built = Build("", extras);
   Inspection result;
   ASSERT_TRUE(InspectInstaller(built.Image, result)) << result.Problem;
   EXPECT_TRUE(result.StoredUninstaller);
@@ -124,11 +124,10 @@ TEST_F(SignedInstaller, StoredUninstallerIsWhatTheEngineWrites) {
 
   // A damaged stored image is refused, not written.
   std::vector<uint8_t> damaged = built.Image;
-  const size_t at = std::search(damaged.begin() + built.RawOffset, damaged.end(), signedImage.begin(),
-                                signedImage.begin() + 64) -
+  const size_t at = std::search(damaged.begin() + built.RawOffset, damaged.end(), extras.begin(), extras.end()) -
                     damaged.begin();
   ASSERT_LT(at, damaged.size());
-  damaged[at + 100] ^= 1;
+  damaged[at + 40] ^= 1;
   Inspection refused;
   EXPECT_FALSE(InspectInstaller(damaged, refused));
   EXPECT_EQ(refused.Code, sea::kCorruptPayloadExtras);
@@ -143,6 +142,8 @@ TEST(PayloadExtras, ReadsOldPayloadsAndRefusesDamagedLists) {
   ASSERT_TRUE(extras.HasSignedUninstaller());  // the unknown kind 77 is skipped
   EXPECT_EQ(extras.SignedUninstallerSize, 5);
   EXPECT_EQ(extras.SignedUninstaller[4], 5);
+  lk::String image;
+  EXPECT_EQ(sea::DecodeSignedUninstaller(extras, image), sea::kCorruptPayloadExtras) << "not a compressed block";
 
   // Zero padding (an installer built before the list) and too few bytes: no list.
   const uint8_t zeros[16] = {};
