@@ -108,6 +108,32 @@ assert_eq "" "$(printf '%s' "$out" | grep -F -- "$password")" "... without echoi
 
 run_setup "$work/signed.exe" "built with --sign" signed
 
+# What osslsigncode is given: a stand-in records its arguments and the
+# password it reads, then copies the file.
+cat >"$work/fake-signer" <<'SH'
+#!/usr/bin/env bash
+printf '%s\n' "$@" >>"$FAKE_LOG"
+while [ $# -gt 0 ]; do
+  case $1 in
+    -readpass) printf 'password=%s\n' "$(cat "$2")" >>"$FAKE_LOG"; shift ;;
+    -in) in=$2; shift ;;
+    -out) out=$2; shift ;;
+  esac
+  shift
+done
+cp "$in" "$out"
+SH
+chmod +x "$work/fake-signer"
+FAKE_LOG=$work/fake.log BRISOLT_OSSLSIGNCODE=$work/fake-signer BRISOLT_SIGN_PASSWORD=$password \
+  "$builder" build "$project" --engine "$BRISOLT_ENGINE" -o "$work/fake.exe" --sign --pkcs12 "$work/cert.p12" \
+  --timestamp http://timestamp.invalid/rfc3161 >/dev/null
+arguments=$(grep -v '^password=' "$work/fake.log")
+assert_eq 2 "$(grep -c '^sign$' <<<"$arguments")" "two signatures: the uninstaller and the installer"
+assert_eq 2 "$(grep -cx -- '-ts' <<<"$arguments")" "the time-stamp server is passed to both"
+assert_contains "$arguments" $'-h\nsha256' "SHA-256 digests"
+assert_eq "" "$(grep -F -- "$password" <<<"$arguments")" "the password is on no command line"
+assert_eq "password=$password" "$(grep '^password=' "$work/fake.log" | sort -u)" "osslsigncode reads it from the pipe"
+
 # --- one payload byte changed ---------------------------------------------------------
 python3 - "$work/signed.exe" "$work/damaged.exe" <<'PY'
 import struct, sys
