@@ -86,5 +86,12 @@ for row in "${cases[@]}"; do
   assert_eq "$linux_err" "$windows_err" "$name: the same error text"
   assert_eq "1 1" "$linux_rc $windows_rc" "$name: both exit with 1"
 done
+# Paths inside the messages are the project's, not joined with the folder.
+mkdir -p sub/files
+printf '[product]\nname = "x"\n[texts]\nlicence = "docs/LICENSE.txt"\n[[file]]\nsource = "files"\n' >sub/p.toml
+linux_err=$("$linux" build sub/p.toml --engine "$BRISOLT_ENGINE" -o out.exe 2>&1 >/dev/null)
+windows_err=$(winbuild build sub/p.toml -o out.exe 2>&1 >/dev/null | tr -d '\r')
+assert_eq "$linux_err" "$windows_err" "a project in a subfolder: the same error texts"
+assert_contains "$windows_err" "sub/p.toml:4: error: source file 'docs/LICENSE.txt' not found" "... naming the file as given"
 assert_success "no output is left after the errors" test ! -e out.exe
 e2e_finish
