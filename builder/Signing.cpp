@@ -13,7 +13,9 @@
 #include "installer/PayloadExtras.h"
 #include "installer/PayloadFormat.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "core/win/WinApi.h"
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -45,15 +47,23 @@ std::string SignTool() {
   return tool != nullptr && *tool != '\0' ? tool : "osslsigncode";
 }
 
-#ifndef _WIN32
-
 // A private folder for the unsigned and signed copies; removed with its
 // contents when the signing ends.
 class ScratchFolder {
  public:
   ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "brisolt-sign.XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    std::error_code ec;
+#ifdef _WIN32
+    // A fresh name: creating the folder fails when it exists already.
+    for (unsigned attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const fs::path candidate = fs::temp_directory_path(ec) / ("brisolt-sign-" + std::to_string(::GetCurrentProcessId()) +
+                                                                "-" + std::to_string(::GetTickCount() + attempt));
+      if (!ec && fs::create_directory(candidate, ec) && !ec) path_ = candidate.string();
+    }
+#else
+    std::string pattern = (fs::temp_directory_path(ec) / "brisolt-sign.XXXXXX").string();
+    if (!ec && mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+#endif
   }
   ~ScratchFolder() {
     std::error_code ignored;
@@ -65,6 +75,70 @@ class ScratchFolder {
  private:
   std::string path_;
 };
+
+#ifdef _WIN32
+
+// One argument quoted the way the C runtime splits a command line:
+// backslashes are literal except in front of a quote.
+std::string QuoteArgument(const std::string& argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
+  std::string out = "\"";
+  size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(2 * backslashes, '\\');
+  return out + "\"";
+}
+
+// Runs osslsigncode with `arguments`. osslsigncode for Windows reads its
+// password from a file it maps, so no pipe can carry it: the password comes
+// only from --password-file there (CheckSignOptions).
+bool RunSignTool(const std::vector<std::string>& arguments, const std::string* password, std::string& error) {
+  if (password != nullptr) {
+    error = "the password can only come from a file on Windows";
+    return false;
+  }
+  std::string commandLine;
+  for (const std::string& argument : arguments) commandLine += (commandLine.empty() ? "" : " ") + QuoteArgument(argument);
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE nul = ::CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = nul;  // its success line; the builder's output stays one line
+  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process = {};
+  std::vector<char> buffer(commandLine.begin(), commandLine.end());
+  buffer.push_back('\0');
+  const BOOL started =
+      ::CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+  if (nul != INVALID_HANDLE_VALUE) ::CloseHandle(nul);
+  if (!started) {
+    error = "cannot run " + arguments[0] + " (install osslsigncode for Windows, or name the program in " +
+            kSignToolVariable + ")";
+    return false;
+  }
+  ::WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 1;
+  ::GetExitCodeProcess(process.hProcess, &code);
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  if (code != 0) {
+    error = arguments[0] + " failed to sign (its messages are above)";
+    return false;
+  }
+  return true;
+}
+
+#else
 
 // Runs osslsigncode with `arguments`; the password, when given, is written
 // into a pipe that the child reads as "/dev/fd/N".
@@ -146,6 +220,12 @@ bool CheckSignOptions(SignOptions& options, Diagnostics& diagnostics) {
     }
     return true;
   }
+#ifdef _WIN32
+  diagnostics.Error("--sign", 0,
+                    "on Windows the PKCS#12 password is read from a file: name it with --password-file "
+                    "(osslsigncode for Windows cannot read it from a pipe)");
+  return false;
+#else
   if (options.PasswordVariable.empty()) options.PasswordVariable = kDefaultPasswordVariable;
   if (std::getenv(options.PasswordVariable.c_str()) == nullptr) {
     diagnostics.Error("--sign", 0,
@@ -154,16 +234,10 @@ bool CheckSignOptions(SignOptions& options, Diagnostics& diagnostics) {
     return false;
   }
   return true;
+#endif
 }
 
 bool SignImage(const SignOptions& options, std::vector<uint8_t>& image, std::string& error) {
-#ifdef _WIN32
-  (void)options;
-  (void)image;
-  error = "this Windows build of brisolt-build does not sign; sign the written setup.exe with signtool "
-          "(/fd sha256), the engine accepts signed installers";
-  return false;
-#else
   ScratchFolder scratch;
   if (!scratch.Ok()) {
     error = "cannot make a temporary folder for signing";
@@ -194,7 +268,6 @@ bool SignImage(const SignOptions& options, std::vector<uint8_t>& image, std::str
     return false;
   }
   return true;
-#endif
 }
 
 bool DeriveUninstallerImage(const std::vector<uint8_t>& engine, std::vector<uint8_t>& image, std::string& error) {

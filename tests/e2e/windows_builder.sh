@@ -68,6 +68,30 @@ for entry in "one.txt " 'sub\two.txt' "abs.txt "; do
   assert_contains "$report" "  $entry" "entry $entry"
 done
 
+# --- signing on Windows ------------------------------------------------------------------
+# A stand-in for osslsigncode for Windows records what it is given.
+password="secret-$RANDOM"
+printf '%s\r\n' "$password" >"$work/password.txt"
+printf 'not a real certificate' >"$work/cert.p12"
+signer_log=$work/signer.log
+out=$(FAKE_SIGNER_LOG=$(win_path "$signer_log") BRISOLT_OSSLSIGNCODE=$(win_path "$BRISOLT_WIN_BIN_DIR/fakesigner.exe") \
+  winbuild build "$(win_path "$BRISOLT_SOURCE_DIR/examples/hello/brisolt.toml")" -o "$(win_path "$work/signed.exe")" \
+  --sign --pkcs12 "$(win_path "$work/cert.p12")" --password-file "$(win_path "$work/password.txt")" \
+  --timestamp http://timestamp.invalid 2>&1 | tr -d '\r')
+assert_eq 0 "${PIPESTATUS[0]}" "build --sign on Windows: $out"
+arguments=$(grep -v '^password=' "$signer_log" | tr -d '\r')
+assert_eq 2 "$(grep -cx 'sign' <<<"$arguments")" "the uninstaller and the installer are signed"
+assert_contains "$arguments" $'-h\nsha256' "with SHA-256 digests"
+assert_contains "$arguments" $'-ts\nhttp://timestamp.invalid' "with the time-stamp server"
+assert_contains "$arguments" $'-n\nHello Brisolt' "with the product's name"
+assert_eq "" "$(grep -F -- "$password" <<<"$arguments")" "the password is on no command line"
+assert_eq "password=$password" "$(grep '^password=' "$signer_log" | tr -d '\r' | sort -u)" "it is read from the file"
+report=$(winbuild inspect "$(win_path "$work/signed.exe")" | tr -d '\r')
+assert_contains "$report" "Uninstaller: stored image" "the uninstaller image is stored"
+out=$(BRISOLT_SIGN_PASSWORD=x winbuild build "$(win_path "$BRISOLT_SOURCE_DIR/examples/hello/brisolt.toml")" \
+  -o "$(win_path "$work/nopass.exe")" --sign --pkcs12 "$(win_path "$work/cert.p12")" 2>&1 | tr -d '\r')
+assert_contains "$out" "on Windows the PKCS#12 password is read from a file" "without a password file it says why"
+
 # --- errors read the same ---------------------------------------------------------------
 cd "$work"
 cases=(
