@@ -51,6 +51,8 @@ run_setup() {
   uninstaller=$(find "$WINEPREFIX/drive_c/Signed Tool" -iname '*.exe' 2>/dev/null | head -1)
   if [ -n "$uninstaller" ] && [ "$3" = signed ]; then
     assert_success "$2: the written uninstaller verifies" verify "$uninstaller"
+  elif [ -n "$uninstaller" ]; then
+    assert_eq "0 0" "$(certificate_directory "$uninstaller")" "$2: the written uninstaller has no certificate directory"
   fi
   rm -rf "$WINEPREFIX/drive_c/Signed Tool"
 }
