@@ -22,6 +22,19 @@ bool Fail(Inspection& result, int code, const std::string& problem) {
 
 std::string S(const lk::String& text) { return std::string(text.Data() ? text.Data() : "", text.Length()); }
 
+// A stored text as a person reads it: the builder stores texts outside ASCII
+// as "|" + UTF-8, so the marker goes and the UTF-8 stays.
+std::string Shown(const std::string& text) { return !text.empty() && text[0] == '|' ? text.substr(1) : text; }
+std::string Shown(const lk::String& text) { return Shown(S(text)); }
+
+// UTF-8 text padded with spaces to `width` characters (not bytes), so that
+// columns after a name outside ASCII stay aligned.
+std::string Padded(const std::string& text, size_t width) {
+  size_t characters = 0;
+  for (unsigned char c : text) characters += (c & 0xC0) != 0x80;
+  return characters >= width ? text : text + std::string(width - characters, ' ');
+}
+
 int32_t ReadI32(const uint8_t* p) { return static_cast<int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24)); }
 
 }  // namespace
@@ -166,10 +179,10 @@ std::string InspectionReport(const Inspection& r) {
   add("Image checksum: 0x%08X\n", h.ImageChecksum);
   add("Archive: %d entries, %d bytes in %d blocks, checksum 0x%08X%s\n", h.EntryCount, h.ArchiveSize, r.BlockCount,
       h.ArchiveChecksum, c.ExternalArchive == 1 ? ", external" : "");
-  add("Product: %s %s\n", c.ProductName.c_str(), c.DisplayVersion.c_str());
-  add("Publisher: %s\n", c.Publisher.c_str());
-  add("Default folder: %s\n", c.DefaultDir.c_str());
-  add("Uninstall: %s\\%s\n", c.UninstallSubdir.c_str(), c.UninstallerName.c_str());
+  add("Product: %s %s\n", Shown(c.ProductName).c_str(), Shown(c.DisplayVersion).c_str());
+  add("Publisher: %s\n", Shown(c.Publisher).c_str());
+  add("Default folder: %s\n", Shown(c.DefaultDir).c_str());
+  add("Uninstall: %s\\%s\n", Shown(c.UninstallSubdir).c_str(), Shown(c.UninstallerName).c_str());
   auto signature = [](const SignatureInfo& info) {
     if (!info.Signed) return std::string("not signed");
     return "signed by " + (info.Signer.empty() ? std::string("an unreadable certificate") : info.Signer);
@@ -190,13 +203,14 @@ std::string InspectionReport(const Inspection& r) {
       static_cast<int>(c.Shortcuts.size()), static_cast<int>(c.Associations.size()), static_cast<int>(c.UninstallValues.size()),
       static_cast<int>(c.ApplicationsToClose.size()), static_cast<int>(c.ConditionalDeletions.size()));
   out += "Languages:";
-  for (const lk::String& name : c.LanguageNames) out += std::string(" ") + name.c_str();
+  for (const lk::String& name : c.LanguageNames) out += " " + Shown(name);
   add(" (%d messages)\n", c.MessageCount);
   out += "Entries:\n";
   for (const InspectedEntry& e : r.Entries) {
-    add("  %-40s type %2u flags 0x%02X %10zu bytes %04d-%02d-%02d %02d:%02d:%02d%s%s\n", e.Name.c_str(), e.Type, e.Flags,
-        e.Data.size(), e.Stamp.Year, e.Stamp.Month, e.Stamp.Day, e.Stamp.Hour, e.Stamp.Minute, e.Stamp.Second,
-        e.Destination.empty() ? "" : " -> ", e.Destination.c_str());
+    out += "  " + Padded(Shown(e.Name), 40);
+    add(" type %2u flags 0x%02X %10zu bytes %04d-%02d-%02d %02d:%02d:%02d%s%s\n", e.Type, e.Flags, e.Data.size(),
+        e.Stamp.Year, e.Stamp.Month, e.Stamp.Day, e.Stamp.Hour, e.Stamp.Minute, e.Stamp.Second,
+        e.Destination.empty() ? "" : " -> ", Shown(e.Destination).c_str());
   }
   out += r.Code == 0 ? "All checksums verified.\n" : "FAILED: " + r.Problem + " (code " + std::to_string(r.Code) + ")\n";
   return out;

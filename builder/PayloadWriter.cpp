@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "builder/ArchiveWriter.h"
 #include "builder/PeWriter.h"
 #include "core/Checksum.h"
 #include "core/compress/BlockEncoder.h"
@@ -45,21 +46,6 @@ lk::String PasswordField(const Project& p) {
   const sea::Sha256Digest digest = sea::Sha256(identity.data(), identity.size());
   const std::string salt(reinterpret_cast<const char*>(digest.data()), sea::kPasswordSaltBytes);
   return L(sea::MakePasswordRecord(p.Password, salt));
-}
-
-void AppendU32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-void Append(std::vector<uint8_t>& out, const lk::String& bytes) {
-  out.insert(out.end(), bytes.Bytes(), bytes.Bytes() + bytes.Length());
-}
-
-bool ReadSource(const std::string& path, std::vector<uint8_t>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
 }
 
 int64_t FileTime(const std::string& path) {
@@ -251,14 +237,141 @@ sea::SetupConfig MakeSetupConfig(const Project& p, const sea::StampRecord& unins
   return c;
 }
 
-bool BuildInstaller(const Project& project, const std::vector<uint8_t>& engine, int64_t engineTime,
-                    BuiltInstaller& built, Diagnostics& diagnostics, const std::vector<uint8_t>& extras) {
+namespace {
+
+// The record of an entry without its data and the data's checksum: the
+// data is streamed behind it from the source file.
+bool RecordHead(const sea::ArchiveEntry& entry, std::vector<uint8_t>& head) {
+  sea::ArchiveEntry empty = entry;
+  empty.Data = nullptr;
+  empty.DataSize = 0;
+  lk::String record;
+  if (!sea::WriteArchiveEntry(empty, record)) return false;
+  head.assign(record.Bytes(), record.Bytes() + record.Length() - 4);
+  return true;
+}
+
+// Fills blocks of the archive stream and hands each full one on. A block
+// never ends inside a record's four-byte length (the engine reads a length
+// only from the block it starts in), as PlanBlocks cuts them.
+class BlockFiller {
+ public:
+  BlockFiller(BlockPipeline& pipeline, int32_t blockSize) : pipeline_(pipeline), blockSize_(blockSize) {
+    block_.reserve(static_cast<size_t>(blockSize));
+  }
+  void BeginRecord() { recordStart_ = static_cast<int64_t>(block_.size()); }
+  bool Add(const uint8_t* data, size_t size) {
+    while (size > 0) {
+      const size_t take = std::min(size, static_cast<size_t>(blockSize_) - block_.size());
+      block_.insert(block_.end(), data, data + take);
+      data += take;
+      size -= take;
+      if (block_.size() == static_cast<size_t>(blockSize_) && !Cut()) return false;
+    }
+    return true;
+  }
+  bool Flush() { return block_.empty() || Emit(std::vector<uint8_t>()); }
+
+ private:
+  bool Cut() {
+    std::vector<uint8_t> tail;
+    if (recordStart_ > 0 && recordStart_ + 4 > blockSize_) {
+      tail.assign(block_.begin() + recordStart_, block_.end());
+      block_.resize(static_cast<size_t>(recordStart_));
+    }
+    recordStart_ = tail.empty() ? -1 : 0;
+    return Emit(std::move(tail));
+  }
+  bool Emit(std::vector<uint8_t> next) {
+    std::vector<uint8_t> full;
+    full.reserve(static_cast<size_t>(blockSize_));
+    full.swap(block_);
+    block_.insert(block_.end(), next.begin(), next.end());
+    return pipeline_.Submit(std::move(full));
+  }
+
+  BlockPipeline& pipeline_;
+  int32_t blockSize_;
+  std::vector<uint8_t> block_;
+  int64_t recordStart_ = -1;
+};
+
+}  // namespace
+
+bool BuildInstallerTo(const Project& project, const std::vector<uint8_t>& engine, int64_t engineTime,
+                      OutputSink& sink, BuiltInstaller& built, Diagnostics& diagnostics, const BuildProgress* progress,
+                      const std::vector<uint8_t>* extras) {
   const std::string& file = project.ProjectPath;
   int64_t clamp = project.TimeStamp;
   auto stampOf = [&](int64_t seconds) { return StampFromUnixTime(clamp >= 0 ? std::min(seconds, clamp) : seconds); };
 
+  // The entries' records without their data: their sizes give the archive
+  // stream's length before a byte of data is read.
+  if (static_cast<int>(project.Files.size()) > sea::kMaxConfigRecords * 1000) {
+    diagnostics.Error(file, 0, "too many files");
+    return false;
+  }
+  sea::PayloadHeader header;
+  std::vector<std::vector<uint8_t>> heads;
+  uint64_t streamLength = 0, inputBytes = 0;
+  for (const ProjectFile& entryFile : project.Files) {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(entryFile.SourcePath, ec);
+    if (ec) {
+      diagnostics.Error(file, entryFile.Line, "cannot read source file '" + entryFile.SourcePath + "'");
+      continue;
+    }
+    if (size > static_cast<uintmax_t>(sea::kEntrySizeLimit)) {
+      diagnostics.Error(file, entryFile.Line, "source file '" + entryFile.SourcePath + "' is larger than 1 GB");
+      continue;
+    }
+    sea::ArchiveEntry entry;
+    entry.Name = T(entryFile.Name);
+    entry.Type = entryFile.Type;
+    entry.Flags = entryFile.Flags;
+    entry.Attributes = entryFile.Attributes;
+    entry.Stamp = stampOf(FileTime(entryFile.SourcePath));
+    entry.Text1 = T(entryFile.Text1);
+    entry.Text2 = T(entryFile.Icon);
+    entry.Text3 = T(entryFile.Arguments);
+    entry.Destination = T(entryFile.Destination);
+    entry.Text4 = T(entryFile.WorkingDir);
+    entry.UiLevel = entryFile.UiLevel;
+    std::vector<uint8_t> head;
+    if (!RecordHead(entry, head)) {
+      diagnostics.Error(file, entryFile.Line, "the entry '" + entryFile.Name + "' has a zero byte in a text");
+      continue;
+    }
+    streamLength += 4 + head.size() + size + 4;
+    inputBytes += size;
+    header.EntrySizes.push_back(static_cast<int32_t>(size));
+    heads.push_back(std::move(head));
+  }
+  if (diagnostics.HasErrors()) return false;
+  // Stored blocks are as large as their input: such an archive is refused
+  // before anything is read. A compressed one is measured at the end.
+  const bool compress = sea::HasFlag(project.ProductFlags, sea::kCompress);
+  if (!compress && streamLength > kMaxArchiveBytes) {
+    diagnostics.Error(file, 0, "the entries add up to " + std::to_string(streamLength) + " bytes; an archive holds at most " +
+                                   std::to_string(kMaxArchiveBytes) + " bytes (see \"Size limits\" in docs/builder.md)");
+    return false;
+  }
+  // A section larger than this would be mapped with the image into the
+  // engine's 32-bit address space; behind the section, the archive is read
+  // into memory of its own instead.
+  bool external = project.ExternalArchive;
+  if (!external && streamLength > kMaxMappedArchiveBytes) {
+    external = true;
+    diagnostics.Warning(file, 0, "the entries add up to " + std::to_string(streamLength) + " bytes, more than the " +
+                                     std::to_string(kMaxMappedArchiveBytes) +
+                                     " bytes the engine maps with its image; the archive is stored behind the section "
+                                     "(external_archive)");
+  }
+
   // Configuration block: written, checksummed, compressed, scrambled.
-  sea::SetupConfig config = MakeSetupConfig(project, stampOf(engineTime));
+  Project placedProject = project;
+  placedProject.ExternalArchive = external;
+  sea::SetupConfig config = MakeSetupConfig(placedProject, stampOf(engineTime));
   lk::String block, reason;
   if (!sea::WriteConfigRows(config, block, reason)) {
     diagnostics.Error(file, 0, std::string("cannot write the configuration: ") + reason.c_str());
@@ -277,128 +390,144 @@ bool BuildInstaller(const Project& project, const std::vector<uint8_t>& engine, 
   }
   lk::Scramble(storedConfig.data(), static_cast<int32_t>(storedConfig.size()), configKey);
 
-  // Archive stream: one length-prefixed record per entry.
-  if (static_cast<int>(project.Files.size()) > sea::kMaxConfigRecords * 1000) {
-    diagnostics.Error(file, 0, "too many files");
-    return false;
-  }
-  std::vector<uint8_t> stream;
-  std::vector<int64_t> recordStarts;
-  sea::PayloadHeader header;
-  for (const ProjectFile& entryFile : project.Files) {
-    std::vector<uint8_t> data;
-    if (!ReadSource(entryFile.SourcePath, data)) {
-      diagnostics.Error(file, entryFile.Line, "cannot read source file '" + entryFile.SourcePath + "'");
-      continue;
-    }
-    if (data.size() > static_cast<size_t>(sea::kEntrySizeLimit)) {
-      diagnostics.Error(file, entryFile.Line, "source file '" + entryFile.SourcePath + "' is larger than 1 GB");
-      continue;
-    }
-    sea::ArchiveEntry entry;
-    entry.Name = T(entryFile.Name);
-    entry.Type = entryFile.Type;
-    entry.Flags = entryFile.Flags;
-    entry.Attributes = entryFile.Attributes;
-    entry.Stamp = stampOf(FileTime(entryFile.SourcePath));
-    entry.Text1 = T(entryFile.Text1);
-    entry.Text2 = T(entryFile.Icon);
-    entry.Text3 = T(entryFile.Arguments);
-    entry.Destination = T(entryFile.Destination);
-    entry.Text4 = T(entryFile.WorkingDir);
-    entry.UiLevel = entryFile.UiLevel;
-    entry.Data = data.data();
-    entry.DataSize = static_cast<int32_t>(data.size());
-    lk::String record;
-    if (!sea::WriteArchiveEntry(entry, record)) {
-      diagnostics.Error(file, entryFile.Line, "the entry '" + entryFile.Name + "' has a zero byte in a text");
-      continue;
-    }
-    recordStarts.push_back(static_cast<int64_t>(stream.size()));
-    AppendU32(stream, static_cast<uint32_t>(record.Length()));
-    Append(stream, record);
-    header.EntrySizes.push_back(entry.DataSize);
-    if (stream.size() > 0x7FFFFFF0u) {
-      diagnostics.Error(file, entryFile.Line, "the archive is larger than 2 GB");
-      return false;
-    }
-  }
-  if (diagnostics.HasErrors()) return false;
-
-  std::vector<uint8_t> archive;
-  bool compress = sea::HasFlag(project.ProductFlags, sea::kCompress);
-  // The blocks are independent, so they are compressed on all cores at once.
-  std::vector<lk::compress::BlockSpan> spans;
-  int64_t offset = 0;
-  for (int32_t length : PlanBlocks(static_cast<int64_t>(stream.size()), recordStarts, ArchiveBlockSize(project))) {
-    spans.push_back({stream.data() + offset, length});
-    offset += length;
-  }
-  std::vector<std::vector<uint8_t>> blocks;
-  if (compress) {
-    lk::compress::EncoderOptions options;
-    options.level = level;
-    if (!lk::compress::CompressBlockSpans(spans, options, blocks)) {
-      diagnostics.Error(file, 0, "an archive block cannot be compressed");
-      return false;
-    }
-  } else {
-    for (const lk::compress::BlockSpan& span : spans) {
-      const uint8_t* begin = static_cast<const uint8_t*>(span.data);
-      blocks.emplace_back(begin, begin + span.length);
-    }
-  }
-  for (const std::vector<uint8_t>& stored : blocks) {
-    AppendU32(archive, static_cast<uint32_t>(stored.size()));
-    AppendU32(archive, lk::Checksum(stored.data(), static_cast<int32_t>(stored.size())));
-    archive.insert(archive.end(), stored.begin(), stored.end());
-    ++built.BlockCount;
-  }
-  if (archive.size() > 0x7FFFFFF0u) {
-    diagnostics.Error(file, 0, "the archive is larger than 2 GB");
-    return false;
-  }
-
   header.ConfigSize = static_cast<int32_t>(storedConfig.size());
   header.ConfigKey = configKey;
   header.EntryCount = static_cast<int32_t>(header.EntrySizes.size());
-  header.ArchiveSize = static_cast<int32_t>(archive.size());
-  header.ArchiveChecksum = lk::Checksum(archive.data(), static_cast<int32_t>(archive.size()));
-  int32_t headerLength = sea::WritePayloadHeader(header).Length();
-  int32_t archiveOffset = headerLength + header.ConfigSize;
-  header.PayloadEnd = project.ExternalArchive ? archiveOffset : archiveOffset + header.ArchiveSize;
-
-  // The image checksum covers the final executable in front of the payload,
-  // so the section is placed first and the header filled in afterwards; the
-  // header's length does not depend on its values.
-  std::vector<uint8_t> section;
-  Append(section, sea::WritePayloadHeader(header));
-  section.insert(section.end(), storedConfig.begin(), storedConfig.end());
-  if (!project.ExternalArchive) section.insert(section.end(), archive.begin(), archive.end());
-  if (!project.ExternalArchive) section.insert(section.end(), extras.begin(), extras.end());
-
-  built.Image = engine;
+  // The header's length does not depend on its values, so the archive's
+  // place is known before it is written.
+  const int32_t headerLength = sea::WritePayloadHeader(header).Length();
+  const int32_t archiveOffset = headerLength + header.ConfigSize;
+  std::vector<uint8_t> image = engine;
   AppendedSection placed;
   std::string error;
-  if (!AppendSection(built.Image, sea::kPayloadSectionName, section, placed, error)) {
+  if (!PlaceSection(image, sea::kPayloadSectionName, static_cast<uint64_t>(archiveOffset), placed, error)) {
     diagnostics.Error(file, 0, error);
     return false;
   }
-  if (project.ExternalArchive) {
-    // The engine reads the external archive from behind the configuration
-    // block to the end of the file, so the archive starts right there and
-    // the section's padding is given up for it.
-    built.Image.resize(placed.RawOffset + archiveOffset);
-    built.Image.insert(built.Image.end(), archive.begin(), archive.end());
+
+  // The archive: each entry's record streamed from its file into blocks.
+  if (!sink.Clear()) {
+    diagnostics.Error(file, 0, "cannot write the output file");
+    return false;
   }
-  uint32_t start = placed.PeOffset + sea::kImageChecksumStart;
-  header.ImageChecksum = lk::Checksum(built.Image.data() + start, static_cast<int32_t>(placed.RawOffset - start));
-  lk::String finalHeader = sea::WritePayloadHeader(header);
-  std::copy(finalHeader.Bytes(), finalHeader.Bytes() + finalHeader.Length(), built.Image.begin() + placed.RawOffset);
+  const uint64_t archiveStart = uint64_t{placed.RawOffset} + static_cast<uint64_t>(archiveOffset);
+  BlockPipeline pipeline(sink, archiveStart, compress, level, project.Threads);
+  BlockFiller filler(pipeline, ArchiveBlockSize(project));
+  std::vector<uint8_t> piece(1 << 20);
+  uint64_t readBytes = 0;
+  bool streamed = true;
+  for (size_t i = 0; i < project.Files.size() && streamed; ++i) {
+    const ProjectFile& entryFile = project.Files[i];
+    const std::vector<uint8_t>& head = heads[i];
+    const uint32_t dataSize = static_cast<uint32_t>(header.EntrySizes[i]);
+    uint8_t length[4];
+    const uint32_t recordLength = static_cast<uint32_t>(head.size()) + dataSize + 4;
+    for (int b = 0; b < 4; ++b) length[b] = static_cast<uint8_t>(recordLength >> (8 * b));
+    filler.BeginRecord();
+    streamed = filler.Add(length, 4) && filler.Add(head.data(), head.size());
+    std::ifstream in(entryFile.SourcePath, std::ios::binary);
+    RunningChecksum dataSum;
+    uint64_t left = dataSize;
+    while (streamed && left > 0 && in) {
+      in.read(reinterpret_cast<char*>(piece.data()), static_cast<std::streamsize>(std::min<uint64_t>(left, piece.size())));
+      const size_t got = static_cast<size_t>(in.gcount());
+      if (got == 0) break;
+      dataSum.Add(piece.data(), got);
+      streamed = filler.Add(piece.data(), got);
+      left -= got;
+      readBytes += got;
+      if (progress) (*progress)(static_cast<int>(i), readBytes, inputBytes, pipeline.InputDone(), streamLength);
+    }
+    if (!streamed) break;
+    if (left > 0 || in.peek() != std::ifstream::traits_type::eof()) {
+      diagnostics.Error(file, entryFile.Line, "source file '" + entryFile.SourcePath + "' changed while it was read");
+      streamed = false;
+      break;
+    }
+    uint8_t sum[4];
+    const uint32_t value = dataSum.Value();
+    for (int b = 0; b < 4; ++b) sum[b] = static_cast<uint8_t>(value >> (8 * b));
+    streamed = filler.Add(sum, 4);
+    if (progress) (*progress)(static_cast<int>(i) + 1, readBytes, inputBytes, pipeline.InputDone(), streamLength);
+  }
+  if (streamed) streamed = filler.Flush();
+  if (!pipeline.Finish() || !streamed) {
+    if (!diagnostics.HasErrors()) diagnostics.Error(file, 0, "an archive block cannot be compressed or written");
+    return false;
+  }
+  if (progress) (*progress)(static_cast<int>(project.Files.size()), readBytes, inputBytes, streamLength, streamLength);
+  const uint64_t archiveSize = pipeline.ArchiveSize();
+  if (archiveSize > kMaxArchiveBytes) {
+    diagnostics.Error(file, 0, "the compressed archive has " + std::to_string(archiveSize) + " bytes; an archive holds at most " +
+                                   std::to_string(kMaxArchiveBytes) + " bytes (see \"Size limits\" in docs/builder.md)");
+    return false;
+  }
+  header.ArchiveSize = static_cast<int32_t>(archiveSize);
+  header.ArchiveChecksum = pipeline.ArchiveChecksum();
+  header.PayloadEnd = external ? archiveOffset : archiveOffset + header.ArchiveSize;
+
+  // The engine reads an external archive from behind the configuration to
+  // the end of the file, so no padding may follow it; the file must still
+  // cover the section's declared raw size, or Windows refuses to start it.
+  // An archive too small for that goes inside the section.
+  if (external && uint64_t{placed.RawSize} > static_cast<uint64_t>(archiveOffset) + archiveSize) {
+    diagnostics.Warning(file, 0, "external_archive: the archive (" + std::to_string(archiveSize) +
+                                     " bytes) is smaller than the section's padding and would end the file inside the "
+                                     "section; it is stored inside the section instead");
+    Project inside = project;
+    inside.ExternalArchive = false;
+    return BuildInstallerTo(inside, engine, engineTime, sink, built, diagnostics, progress, extras);
+  }
+  // The record list (installer/PayloadExtras.h) follows an inside archive;
+  // behind an external one there is no place the engine looks for it.
+  const std::vector<uint8_t> noExtras;
+  const std::vector<uint8_t>& records = extras != nullptr && !external ? *extras : noExtras;
+  if (external && extras != nullptr && !extras->empty())
+    diagnostics.Warning(file, 0, "the archive is stored behind the section, where the signed uninstaller cannot be "
+                                 "stored: the uninstaller is derived at run time and is not signed");
+
+  // The section's final size, the header in front of the configuration, and
+  // the image checksum over the executable in front of the payload.
+  image = engine;
+  const uint64_t sectionSize =
+      external ? static_cast<uint64_t>(archiveOffset) : archiveStart - placed.RawOffset + archiveSize + records.size();
+  if (!PlaceSection(image, sea::kPayloadSectionName, sectionSize, placed, error)) {
+    diagnostics.Error(file, 0, error);
+    return false;
+  }
+  const uint32_t start = placed.PeOffset + sea::kImageChecksumStart;
+  header.ImageChecksum = lk::Checksum(image.data() + start, static_cast<int32_t>(placed.RawOffset - start));
+  const lk::String finalHeader = sea::WritePayloadHeader(header);
+  image.insert(image.end(), finalHeader.Bytes(), finalHeader.Bytes() + finalHeader.Length());
+  image.insert(image.end(), storedConfig.begin(), storedConfig.end());
+  bool written = sink.WriteAt(0, image.data(), image.size());
+  if (!records.empty()) written = written && sink.WriteAt(archiveStart + archiveSize, records.data(), records.size());
+  const uint64_t end = archiveStart + archiveSize + records.size();
+  const uint64_t sectionEnd = uint64_t{placed.RawOffset} + placed.RawSize;
+  if (!external && sectionEnd > end) {
+    const std::vector<uint8_t> padding(static_cast<size_t>(sectionEnd - end), 0);
+    written = written && sink.WriteAt(end, padding.data(), padding.size());
+  }
+  if (!written) {
+    diagnostics.Error(file, 0, "cannot write the output file");
+    return false;
+  }
 
   built.RawOffset = placed.RawOffset;
   built.EntryCount = header.EntryCount;
   built.ArchiveSize = header.ArchiveSize;
+  built.BlockCount = pipeline.BlockCount();
+  built.InputBytes = inputBytes;
+  built.FileSize = external ? end : std::max(end, sectionEnd);
+  built.External = external;
+  return true;
+}
+
+bool BuildInstaller(const Project& project, const std::vector<uint8_t>& engine, int64_t engineTime,
+                    BuiltInstaller& built, Diagnostics& diagnostics, const std::vector<uint8_t>& extras) {
+  MemorySink sink;
+  if (!BuildInstallerTo(project, engine, engineTime, sink, built, diagnostics, nullptr, &extras)) return false;
+  built.Image.swap(sink.Bytes());
   return true;
 }
 

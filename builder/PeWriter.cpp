@@ -47,8 +47,8 @@ void WriteU16(std::vector<uint8_t>& bytes, size_t offset, uint16_t value) {
   bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
 }
 
-bool AppendSection(std::vector<uint8_t>& image, const char* name, const std::vector<uint8_t>& data,
-                   AppendedSection& placed, std::string& error) {
+bool PlaceSection(std::vector<uint8_t>& image, const char* name, uint64_t dataSize, AppendedSection& placed,
+                  std::string& error) {
   if (image.size() < 64 || image[0] != 'M' || image[1] != 'Z') {
     error = "the engine is not a Windows executable";
     return false;
@@ -126,12 +126,15 @@ bool AppendSection(std::vector<uint8_t>& image, const char* name, const std::vec
     return false;
   }
 
-  uint32_t size = AlignUp(static_cast<uint32_t>(data.size()), sectionAlignment);
   uint32_t rawOffset = AlignUp(static_cast<uint32_t>(image.size()), fileAlignment);
   uint32_t virtualAddress = std::max(virtualEnd, AlignUp(ReadU32(image, pe + kSizeOfImage), sectionAlignment));
+  // The image's size is a 32-bit field: the section must fit behind it.
+  if (dataSize > 0xFFFFFFFFull - sectionAlignment - virtualAddress) {
+    error = "the payload is too large for a 32-bit image";
+    return false;
+  }
+  uint32_t size = AlignUp(static_cast<uint32_t>(dataSize), sectionAlignment);
   image.resize(rawOffset, 0);
-  image.insert(image.end(), data.begin(), data.end());
-  image.resize(rawOffset + size, 0);
 
   size_t h = newHeader;
   std::memset(&image[h], 0, kSectionHeaderSize);
@@ -153,6 +156,14 @@ bool AppendSection(std::vector<uint8_t>& image, const char* name, const std::vec
   placed.RawOffset = rawOffset;
   placed.RawSize = size;
   placed.VirtualAddress = virtualAddress;
+  return true;
+}
+
+bool AppendSection(std::vector<uint8_t>& image, const char* name, const std::vector<uint8_t>& data,
+                   AppendedSection& placed, std::string& error) {
+  if (!PlaceSection(image, name, data.size(), placed, error)) return false;
+  image.insert(image.end(), data.begin(), data.end());
+  image.resize(size_t{placed.RawOffset} + placed.RawSize, 0);
   return true;
 }
 

@@ -27,6 +27,13 @@ struct AppendedSection {
 bool AppendSection(std::vector<uint8_t>& image, const char* name, const std::vector<uint8_t>& data,
                    AppendedSection& placed, std::string& error);
 
+/// As AppendSection, for a section of `dataSize` bytes whose data the caller
+/// writes itself: the headers are updated and the image ends at the
+/// section's raw offset (placed.RawOffset), where the data goes; the data
+/// and the padding to placed.RawSize follow in the file.
+bool PlaceSection(std::vector<uint8_t>& image, const char* name, uint64_t dataSize, AppendedSection& placed,
+                  std::string& error);
+
 /// Little-endian field access used by the writer and its tests.
 uint32_t ReadU32(const std::vector<uint8_t>& bytes, size_t offset);
 uint16_t ReadU16(const std::vector<uint8_t>& bytes, size_t offset);

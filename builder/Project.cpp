@@ -6,9 +6,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "builder/EntryChecks.h"
+#include "builder/ExcludedSystems.h"
 #include "builder/Messages.h"
 #include "builder/ProjectFiles.h"
 #include "builder/TomlReader.h"
+#include "builder/UnbuiltFeatures.h"
 #include "installer/OptionBits.h"
 
 namespace builder {
@@ -76,7 +79,7 @@ void ReadProduct(TomlReader& product, Project& project) {
   project.MasterKey = product.String("master_key");
   project.MasterName = product.String("master_name");
   project.Bitness = static_cast<uint8_t>(product.Choice("bitness", 0, {"any", "64", "32"}));
-  project.ExcludedSystems = static_cast<uint32_t>(product.Int("excluded_systems", 0, 0, 0xFFFFFFFFll));
+  project.ExcludedSystems = ReadExcludedSystems(product);
   project.ExternalArchive = product.Bool("external_archive", false);
   project.AdminRequirement = static_cast<uint8_t>(product.Choice("admin", 0, {"none", "required", "recommended"}));
   project.Automatic = static_cast<uint8_t>(product.Choice("automatic", 0, {"command_line", "on", "off"}));
@@ -384,12 +387,14 @@ Project ReadProjectText(const std::string& path, const std::string& text, Diagno
   ReadBuild(build, project);
 
   ReadFileEntries(top, project);
+  CheckEntryNames(project, diagnostics);
   top.ReportUnknown("table");
 
   if ((project.ProductFlags & sea::FlagMask(sea::kAddOnProduct)) == 0 &&
       (!project.MasterKey.empty() || !project.MasterName.empty())) {
     product.Error("master_key", "'master_key' and 'master_name' need the option 'add_on_product'");
   }
+  WarnUnbuiltFeatures(top, options, project, diagnostics);
   return project;
 }
 

@@ -128,6 +128,7 @@ struct Project {
   int32_t BlockSize = 0;  ///< 0: chosen by the level (ArchiveBlockSize)
   bool MaxLevel = false;
   int64_t TimeStamp = -1;  ///< SOURCE_DATE_EPOCH or [build] time_stamp; -1: from the source files
+  int Threads = 0;         ///< compression threads (--threads); 0: one per core
 };
 
 /// Limits the engine checks when it reads a payload; the builder refuses

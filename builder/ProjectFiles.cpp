@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "builder/EntryChecks.h"
 #include "installer/ArchiveRecord.h"
 
 namespace builder {
@@ -43,6 +44,35 @@ std::string ToStoredName(const fs::path& relative) {
 
 bool HasWildcard(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
 
+// What a link that leads nowhere points to, for the message.
+std::string DanglingLinkProblem(const std::string& shown, const fs::path& link) {
+  std::error_code ec;
+  const fs::path target = fs::read_symlink(link, ec);
+  return "source '" + shown + "' is a link to '" + target.string() + "', which does not exist";
+}
+
+// Adds one file found in a folder or by a wildcard; false with the problem
+// for a name the installer could not carry or a link that leads nowhere.
+bool AddFound(const fs::directory_entry& entry, const std::string& stored,
+              std::vector<std::pair<std::string, std::string>>& out, std::string& problem) {
+  std::error_code ec;
+  if (entry.is_symlink(ec) && !fs::exists(entry.path(), ec)) {
+    problem = DanglingLinkProblem(entry.path().string(), entry.path());
+    return false;
+  }
+  if (!entry.is_regular_file(ec)) return true;
+  if (!IsValidUtf8(entry.path().filename().string())) {
+    problem = "the name of source file '" + entry.path().string() + "' is not valid UTF-8";
+    return false;
+  }
+  out.emplace_back(entry.path().string(), stored);
+  return true;
+}
+
+std::string FolderProblem(const fs::path& folder, const std::error_code& ec) {
+  return "cannot read folder '" + folder.string() + "': " + ec.message();
+}
+
 // Expands a source into (disk path, stored name) pairs, sorted by name so
 // that the archive order never depends on the order of directory listings.
 bool ExpandSource(const std::string& base, const std::string& source, const std::string& name, bool named, bool recursive,
@@ -53,14 +83,21 @@ bool ExpandSource(const std::string& base, const std::string& source, const std:
   std::error_code ec;
   if (HasWildcard(leaf)) {
     fs::path folder = full.parent_path();
+    // A wildcard without a folder part matches in the project's own folder.
+    if (folder.empty()) folder = ".";
     if (HasWildcard(folder.string()) || !fs::is_directory(folder, ec)) {
-      problem = "source folder '" + fs::path(source).parent_path().string() + "' not found";
+      problem = "source folder '" + folder.string() + "' not found";
       return false;
     }
     std::string prefix = name.empty() ? "" : name + "\\";
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-      if (!entry.is_regular_file() || !WildcardMatch(leaf.c_str(), entry.path().filename().string().c_str())) continue;
-      out.emplace_back(entry.path().string(), prefix + entry.path().filename().string());
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      if (!WildcardMatch(leaf.c_str(), it->path().filename().string().c_str())) continue;
+      if (!AddFound(*it, prefix + it->path().filename().string(), out, problem)) return false;
+    }
+    if (ec) {
+      problem = FolderProblem(folder, ec);
+      return false;
     }
     if (out.empty()) {
       problem = "no file matches '" + source + "'";
@@ -70,20 +107,40 @@ bool ExpandSource(const std::string& base, const std::string& source, const std:
     std::string prefix = named ? name : leaf;
     if (!prefix.empty()) prefix += "\\";
     auto add = [&](const fs::directory_entry& entry) {
-      if (entry.is_regular_file()) out.emplace_back(entry.path().string(), prefix + ToStoredName(fs::relative(entry.path(), full)));
+      return AddFound(entry, prefix + ToStoredName(entry.path().lexically_relative(full)), out, problem);
     };
+    // Walked with error codes: an unreadable subfolder is reported, it
+    // must not end the builder.
+    fs::path failed = full;
     if (recursive) {
-      for (const fs::directory_entry& entry : fs::recursive_directory_iterator(full, ec)) add(entry);
+      fs::recursive_directory_iterator it(full, ec);
+      for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!add(*it)) return false;
+        failed = it->path();
+      }
     } else {
-      for (const fs::directory_entry& entry : fs::directory_iterator(full, ec)) add(entry);
+      fs::directory_iterator it(full, ec);
+      for (; !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (!add(*it)) return false;
+    }
+    if (ec) {
+      problem = FolderProblem(failed, ec);
+      return false;
     }
     if (out.empty()) {
       problem = "source folder '" + source + "' holds no file";
       return false;
     }
   } else if (fs::is_regular_file(full, ec)) {
+    if (!IsValidUtf8(leaf) && !(named && !name.empty())) {
+      problem = "the name of source file '" + full.string() + "' is not valid UTF-8";
+      return false;
+    }
     out.emplace_back(full.string(), named && !name.empty() ? name : leaf);
     return true;
+  } else if (fs::is_symlink(fs::symlink_status(full, ec))) {
+    problem = DanglingLinkProblem(source, full);
+    return false;
   } else {
     problem = "source file '" + source + "' not found";
     return false;

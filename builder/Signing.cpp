@@ -237,17 +237,7 @@ bool CheckSignOptions(SignOptions& options, Diagnostics& diagnostics) {
 #endif
 }
 
-bool SignImage(const SignOptions& options, std::vector<uint8_t>& image, std::string& error) {
-  ScratchFolder scratch;
-  if (!scratch.Ok()) {
-    error = "cannot make a temporary folder for signing";
-    return false;
-  }
-  const std::string in = scratch.Join("unsigned.exe"), out = scratch.Join("signed.exe");
-  if (!WriteBytes(in, image)) {
-    error = "cannot write a temporary copy for signing";
-    return false;
-  }
+bool SignFile(const SignOptions& options, const std::string& in, const std::string& out, std::string& error) {
   std::vector<std::string> arguments = {SignTool(), "sign", "-pkcs12", options.Pkcs12, "-h", "sha256"};
   std::string password;
   const std::string* passwordPtr = nullptr;
@@ -262,7 +252,21 @@ bool SignImage(const SignOptions& options, std::vector<uint8_t>& image, std::str
   if (!options.TimestampUrl.empty()) arguments.insert(arguments.end(), {"-ts", options.TimestampUrl});
   arguments.insert(arguments.end(), {"-in", in, "-out", out});
   std::fflush(stdout);
-  if (!RunSignTool(arguments, passwordPtr, error)) return false;
+  return RunSignTool(arguments, passwordPtr, error);
+}
+
+bool SignImage(const SignOptions& options, std::vector<uint8_t>& image, std::string& error) {
+  ScratchFolder scratch;
+  if (!scratch.Ok()) {
+    error = "cannot make a temporary folder for signing";
+    return false;
+  }
+  const std::string in = scratch.Join("unsigned.exe"), out = scratch.Join("signed.exe");
+  if (!WriteBytes(in, image)) {
+    error = "cannot write a temporary copy for signing";
+    return false;
+  }
+  if (!SignFile(options, in, out, error)) return false;
   if (!ReadBytes(out, image)) {
     error = "cannot read the signed copy back";
     return false;
@@ -307,30 +311,44 @@ bool StoredUninstallerRecords(const std::vector<uint8_t>& signedImage, std::vect
   return true;
 }
 
-bool BuildSignedInstaller(const Project& project, const SignOptions& options, const std::vector<uint8_t>& engine,
-                          int64_t engineTime, BuiltInstaller& built, Diagnostics& diagnostics) {
+bool SignedUninstallerRecords(const Project& project, const SignOptions& options, const std::vector<uint8_t>& engine,
+                              std::vector<uint8_t>& extras, Diagnostics& diagnostics) {
+  extras.clear();
   const std::string& file = project.ProjectPath;
-  std::vector<uint8_t> extras;
   const bool storesUninstaller = sea::HasFlag(project.ProductFlags, sea::kUninstaller) &&
                                  sea::HasFlag2(project.ProductFlags2, sea::kUninstallerWithoutPayload);
-  if (storesUninstaller && project.ExternalArchive) {
-    diagnostics.Warning(file, 0,
-                        "with external_archive the uninstaller is derived at run time and is not signed");
-  } else if (storesUninstaller) {
-    std::vector<uint8_t> uninstaller;
-    std::string error;
-    if (!DeriveUninstallerImage(engine, uninstaller, error) || !SignImage(options, uninstaller, error) ||
-        !StoredUninstallerRecords(uninstaller, extras, error)) {
-      diagnostics.Error(file, 0, "cannot sign the uninstaller: " + error);
-      return false;
-    }
+  if (!storesUninstaller) return true;
+  if (project.ExternalArchive) {
+    diagnostics.Warning(file, 0, "with external_archive the uninstaller is derived at run time and is not signed");
+    return true;
   }
-  if (!BuildInstaller(project, engine, engineTime, built, diagnostics, extras)) return false;
+  std::vector<uint8_t> uninstaller;
   std::string error;
-  if (!SignImage(options, built.Image, error)) {
-    diagnostics.Error(file, 0, "cannot sign the installer: " + error);
+  if (!DeriveUninstallerImage(engine, uninstaller, error) || !SignImage(options, uninstaller, error) ||
+      !StoredUninstallerRecords(uninstaller, extras, error)) {
+    diagnostics.Error(file, 0, "cannot sign the uninstaller: " + error);
     return false;
   }
+  return true;
+}
+
+bool SignWrittenInstaller(const SignOptions& options, const std::string& path, const std::string& projectFile,
+                          BuiltInstaller& built, Diagnostics& diagnostics) {
+  const std::string signedPath = path + ".signed";
+  std::string error;
+  std::error_code ec;
+  bool ok = SignFile(options, path, signedPath, error);
+  if (ok) {
+    fs::rename(signedPath, path, ec);
+    if (ec) error = "cannot replace the unsigned file with the signed one";
+    ok = !ec;
+  }
+  if (!ok) {
+    fs::remove(signedPath, ec);
+    diagnostics.Error(projectFile, 0, "cannot sign the installer: " + error);
+    return false;
+  }
+  built.FileSize = fs::file_size(path, ec);
   return true;
 }
 

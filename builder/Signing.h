@@ -38,8 +38,11 @@ struct SignOptions {
 /// one password source is usable. Problems go to `diagnostics`.
 bool CheckSignOptions(SignOptions& options, Diagnostics& diagnostics);
 
-/// Signs a PE image in memory with SHA-256. Returns false with `error` set
-/// (osslsigncode's own output is passed through on stderr).
+/// Signs the PE file `in` with SHA-256 into `out`. Returns false with
+/// `error` set (osslsigncode's own messages are passed through on stderr).
+bool SignFile(const SignOptions& options, const std::string& in, const std::string& out, std::string& error);
+
+/// Signs a PE image in memory, through a private temporary folder.
 bool SignImage(const SignOptions& options, std::vector<uint8_t>& image, std::string& error);
 
 /// The uninstaller image the engine would derive from any installer built
@@ -50,10 +53,16 @@ bool DeriveUninstallerImage(const std::vector<uint8_t>& engine, std::vector<uint
 bool StoredUninstallerRecords(const std::vector<uint8_t>& signedImage, std::vector<uint8_t>& extras,
                               std::string& error);
 
-/// Builds and signs: the uninstaller image is signed and stored (when the
-/// project writes one without payload and the archive is inside), then the
-/// installer is built and signed.
-bool BuildSignedInstaller(const Project& project, const SignOptions& options, const std::vector<uint8_t>& engine,
-                          int64_t engineTime, BuiltInstaller& built, Diagnostics& diagnostics);
+/// The first half of `build --sign`: when the project writes an uninstaller
+/// without the payload and keeps its archive inside, the uninstaller image
+/// is derived, signed and put into `extras` for BuildInstallerTo. Returns
+/// false with an error in `diagnostics`.
+bool SignedUninstallerRecords(const Project& project, const SignOptions& options, const std::vector<uint8_t>& engine,
+                              std::vector<uint8_t>& extras, Diagnostics& diagnostics);
+
+/// The second half: signs the written installer at `path` in place and
+/// updates `built.FileSize`.
+bool SignWrittenInstaller(const SignOptions& options, const std::string& path, const std::string& projectFile,
+                          BuiltInstaller& built, Diagnostics& diagnostics);
 
 }  // namespace builder

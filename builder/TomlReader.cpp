@@ -42,6 +42,11 @@ const toml::node* TomlReader::Get(const char* key) {
 
 bool TomlReader::Has(const char* key) { return Get(key) != nullptr; }
 
+bool TomlReader::IsList(const char* key) const {
+  const toml::node* node = table_ == nullptr ? nullptr : table_->get(key);
+  return node != nullptr && node->is_array();
+}
+
 void TomlReader::Error(const char* key, const std::string& message) {
   diagnostics_.Error(file_, KeyLine(key), message);
 }

@@ -36,6 +36,8 @@ class TomlReader {
   std::vector<std::string> StringList(const char* key);
   /// Whether the key exists (and marks it as known).
   bool Has(const char* key);
+  /// Whether the key holds a list (an array).
+  bool IsList(const char* key) const;
   /// Line of a key, or the table's line when the key is absent.
   int KeyLine(const char* key) const;
 

@@ -1,5 +1,6 @@
 // brisolt-build: turns a project file into one setup executable, and reads
 // built installers back.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,8 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "builder/ArchiveWriter.h"
+#include "builder/BuildReport.h"
 #include "builder/Diagnostics.h"
 #include "builder/Inspect.h"
+#include "builder/OutputChecks.h"
 #include "builder/PayloadWriter.h"
 #include "builder/Project.h"
 #include "builder/SelfLocation.h"
@@ -28,6 +32,7 @@ constexpr char kUsage[] =
     "  build <project.toml>   build a setup executable from a project file\n"
     "  inspect <setup.exe>    print the payload of a built installer and verify it\n"
     "  options                list the option names of the [options] table\n"
+    "  --version              print the builder's version and the engine version it writes for\n"
     "\n"
     "Run 'brisolt-build <command> --help' for the arguments of a command.\n";
 
@@ -42,6 +47,10 @@ constexpr char kBuildUsage[] =
     "                         project's [build] block_size, else 8388608 at the\n"
     "                         fast level and 33554432 at the maximal one)\n"
     "  --level <fast|max>     compression level (default fast)\n"
+    "  --threads <n>          compression threads, 1 to 256 (default: one per\n"
+    "                         core); memory grows with threads times block size\n"
+    "  -q, --quiet            no progress and no summary line (errors and warnings\n"
+    "                         are still printed)\n"
     "  --sign                 sign the installer and its uninstaller (Authenticode,\n"
     "                         SHA-256) with osslsigncode\n"
     "  --pkcs12 <file>        the certificate and private key to sign with\n"
@@ -50,6 +59,8 @@ constexpr char kBuildUsage[] =
     "  --password-file <file> file whose first line is the PKCS#12 password\n"
     "  --timestamp <url>      RFC 3161 time-stamp server (default: none)\n"
     "\n"
+    "On a terminal, progress goes to stderr while the build runs; the summary\n"
+    "line (entries, input bytes, installer bytes, ratio, time) goes to stdout.\n"
     "SOURCE_DATE_EPOCH, when set, caps every time stamp for reproducible output.\n"
     "Errors are reported as file:line: error: message; no output is left behind.\n";
 
@@ -95,6 +106,8 @@ int RunBuild(int argc, char** argv) {
   if (WantsHelp(argc, argv, 2)) return Usage(kBuildUsage, 0);
   std::string projectPath, output, engine = DefaultEngine(), level;
   long long blockSize = 0;
+  bool quiet = false;
+  long long threads = 0;
   bool sign = false;
   builder::SignOptions signing;
   for (int i = 2; i < argc; ++i) {
@@ -108,6 +121,16 @@ int RunBuild(int argc, char** argv) {
     };
     if (arg == "-o" || arg == "--output") {
       output = value("--output");
+    } else if (arg == "--threads") {
+      char* end = nullptr;
+      const char* text = value("--threads");
+      threads = std::strtoll(text, &end, 10);
+      if (*end != '\0' || threads < 1 || threads > 256) {
+        std::fprintf(stderr, "brisolt-build: error: --threads must be 1 to 256, not '%s'\n", text);
+        return 1;
+      }
+    } else if (arg == "-q" || arg == "--quiet") {
+      quiet = true;
     } else if (arg == "--engine") {
       engine = value("--engine");
     } else if (arg == "--block-size") {
@@ -153,10 +176,12 @@ int RunBuild(int argc, char** argv) {
   }
   if (projectPath.empty()) return Usage(kBuildUsage, 1);
 
+  const auto started = std::chrono::steady_clock::now();
   builder::Diagnostics diagnostics;
   builder::Project project = builder::ReadProject(projectPath, diagnostics);
   if (blockSize > 0) project.BlockSize = static_cast<int32_t>(blockSize);
   if (!level.empty()) project.MaxLevel = level == "max";
+  project.Threads = static_cast<int>(threads);
   if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
     char* end = nullptr;
     long long seconds = std::strtoll(epoch, &end, 10);
@@ -167,43 +192,55 @@ int RunBuild(int argc, char** argv) {
     }
   }
   if (output.empty()) output = (fs::path(project.BaseDir) / "setup.exe").string();
-  if (sign && !diagnostics.HasErrors()) builder::CheckSignOptions(signing, diagnostics);
-  signing.Description = project.Name;
 
   std::vector<uint8_t> engineBytes;
   if (!diagnostics.HasErrors() && !ReadFile(engine, engineBytes)) diagnostics.Error(engine, 0, "cannot read the engine executable");
-  builder::BuiltInstaller built;
-  if (!diagnostics.HasErrors()) {
-    if (sign)
-      builder::BuildSignedInstaller(project, signing, engineBytes, ModificationTime(engine), built, diagnostics);
-    else
-      BuildInstaller(project, engineBytes, ModificationTime(engine), built, diagnostics);
+  if (!diagnostics.HasErrors()) builder::CheckEngineImage(engine, engineBytes, diagnostics);
+  if (!diagnostics.HasErrors()) builder::CheckOutputPath(output, project, engine, diagnostics);
+  if (sign && !diagnostics.HasErrors()) builder::CheckSignOptions(signing, diagnostics);
+  signing.Description = project.Name;
+  // With --sign the uninstaller image is signed first and stored in the
+  // payload; the installer is signed once it is written.
+  std::vector<uint8_t> extras;
+  if (sign && !diagnostics.HasErrors()) builder::SignedUninstallerRecords(project, signing, engineBytes, extras, diagnostics);
+  if (diagnostics.HasErrors()) {
+    diagnostics.Print();
+    return 1;
   }
-  diagnostics.Print();
-  if (diagnostics.HasErrors()) return 1;
 
   // Written under a temporary name and renamed at the end, so a failed or
   // interrupted build never leaves a half-written installer behind.
-  std::string temporary = output + ".partial";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(built.Image.data()), static_cast<std::streamsize>(built.Image.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      std::fprintf(stderr, "%s: error: cannot write the output file\n", output.c_str());
-      return 1;
-    }
+  const std::string temporary = output + ".partial";
+  builder::FileSink sink;
+  builder::BuiltInstaller built;
+  bool built_ok = sink.Open(temporary);
+  if (!built_ok) diagnostics.Error(output, 0, "cannot write the output file");
+  builder::ProgressLine progressLine(!quiet && builder::IsTerminal(stderr), static_cast<int>(project.Files.size()));
+  const builder::BuildProgress progress = progressLine.Callback();
+  if (built_ok)
+    built_ok = BuildInstallerTo(project, engineBytes, ModificationTime(engine), sink, built, diagnostics,
+                                progressLine.Enabled() ? &progress : nullptr, &extras);
+  progressLine.Finish();
+  if (built_ok && !sink.Close()) {
+    diagnostics.Error(output, 0, "cannot write the output file");
+    built_ok = false;
   }
   std::error_code ec;
-  fs::rename(temporary, output, ec);
-  if (ec) {
-    fs::remove(temporary, ec);
-    std::fprintf(stderr, "%s: error: cannot write the output file\n", output.c_str());
-    return 1;
+  if (built_ok && sign) built_ok = builder::SignWrittenInstaller(signing, temporary, project.ProjectPath, built, diagnostics);
+  if (built_ok) {
+    fs::rename(temporary, output, ec);
+    if (ec) {
+      diagnostics.Error(output, 0, "cannot write the output file");
+      built_ok = false;
+    }
   }
-  std::printf("%s: %d entries, %zu bytes\n", output.c_str(), built.EntryCount, built.Image.size());
+  if (!built_ok) fs::remove(temporary, ec);
+  diagnostics.Print();
+  if (!built_ok || diagnostics.HasErrors()) return 1;
+  if (!quiet) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("%s\n", builder::SummaryLine(output, built, seconds).c_str());
+  }
   return 0;
 }
 
@@ -254,6 +291,10 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage(kUsage, 1);
   std::string command = argv[1];
   if (command == "--help" || command == "-h" || command == "help") return Usage(kUsage, 0);
+  if (command == "--version") {
+    std::printf("%s\n", builder::VersionText().c_str());
+    return 0;
+  }
   if (command == "build") return RunBuild(argc, argv);
   if (command == "inspect") return RunInspect(argc, argv);
   if (command == "options") return RunOptions(argc, argv);

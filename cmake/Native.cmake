@@ -47,7 +47,21 @@ brisolt_glob(builder_srcs "builder/*.cpp")
 list(FILTER builder_srcs EXCLUDE REGEX "/builder/main\\.cpp$")
 brisolt_library(brisolt_builder SOURCES ${builder_srcs}
   LINK sea_portable lk_compress lk_core brisolt_toml)
-if(EXISTS "${BRISOLT_SOURCE_DIR}/builder/main.cpp")
+find_package(Threads REQUIRED)
+if(EXISTS "${BRISOLT_SOURCE_DIR}/builder/main.cpp" AND BRISOLT_SANITIZE)
+  # The libraries above carry the tests' sanitizers; the builder that users
+  # run is compiled once more from the same sources without them (a
+  # sanitizer build is several times slower and larger).
+  add_library(brisolt_release_options INTERFACE)
+  target_include_directories(brisolt_release_options INTERFACE "${BRISOLT_SOURCE_DIR}")
+  target_compile_options(brisolt_release_options INTERFACE -Wall -Wextra)
+  target_compile_definitions(brisolt_release_options INTERFACE BRISOLT_NATIVE=1)
+  add_executable(brisolt-build "${BRISOLT_SOURCE_DIR}/builder/main.cpp" ${builder_srcs} ${sea_srcs}
+    ${compress_srcs} ${core_srcs})
+  target_link_libraries(brisolt-build PRIVATE brisolt_release_options brisolt_toml Threads::Threads)
+  target_compile_options(brisolt-build PRIVATE -O2 -g0)
+  target_link_options(brisolt-build PRIVATE -s)
+elseif(EXISTS "${BRISOLT_SOURCE_DIR}/builder/main.cpp")
   add_executable(brisolt-build "${BRISOLT_SOURCE_DIR}/builder/main.cpp")
   target_link_libraries(brisolt-build PRIVATE brisolt_builder)
 endif()
@@ -151,7 +165,6 @@ endif()
 # --- benchmarks: each benchmarks/<topic>/*.cpp is its own executable -----------
 # Built with the same flags as the rest; for real numbers build without
 # sanitizers (BRISOLT_SANITIZE=0 scripts/build.sh). They are not ctest tests.
-find_package(Threads REQUIRED)
 brisolt_glob(bench_srcs "benchmarks/*/*.cpp")
 foreach(src IN LISTS bench_srcs)
   get_filename_component(name "${src}" NAME_WE)

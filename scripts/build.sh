@@ -4,7 +4,8 @@
 # (mingw-w64 cross build), and the fuzzers (clang).
 #   scripts/build.sh [extra cmake -D options...]
 # BRISOLT_FUZZ=0 skips the fuzzers, BRISOLT_SANITIZE=0 the sanitizers of the
-# native unit tests.
+# native unit tests. build/bin/brisolt-build, the builder users run, is a
+# release build either way.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${BRISOLT_BUILD_DIR:-$root/build}

@@ -8,6 +8,7 @@
 #include "core/win/Process.h"
 #include "core/win/WinApi.h"
 #include "installer/InstallLogFile.h"
+#include "installer/LogEncoding.h"
 #include "installer/InstallRun.h"
 #include "installer/MessageTable.h"
 #include "installer/OptionBits.h"
@@ -41,13 +42,13 @@ class TemporaryBody : public LogBodySink {
     if (file_.IsOpen()) file_.Write(bytes, length);
   }
   bool IsOpen() const { return file_.IsOpen(); }
-  // Copies everything written so far to the target.
-  bool CopyTo(lk::File& target) {
+  // Reads everything written so far.
+  bool ReadAll(lk::String& out) {
     const int64_t length = file_.Position64();
-    if (length < 0) return false;
-    const bool copied = file_.CopyTo(target, 0, length);
+    if (length < 0 || length > 0x7FFFFFFF) return false;
+    const bool read = file_.ReadRange(0, static_cast<int32_t>(length), out);
     file_.Seek(length);
-    return copied;
+    return read;
   }
   void CloseAndDelete() {
     if (!file_.IsOpen()) return;
@@ -87,16 +88,39 @@ InstallLogHeader HeaderOfThisRun(bool reinstall) {
   return header;
 }
 
-// Appends this run's block; false when Install.LOG cannot be opened.
-bool WriteLogBlock(bool reinstall, const lk::String& failureSummary) {
+// Appends a text to Install.LOG in the file's one encoding (installer/
+// LogEncoding.h), with the separator first when the file has content and
+// `separate` asks for it; false when the file cannot be opened or read.
+bool AppendLogText(const lk::String& text, bool separate) {
   lk::File file;
   if (!OpenLogForAppending(file)) return false;
-  if (file.Length() > 0) file.Write(kInstallLogSeparator, static_cast<int32_t>(sizeof kInstallLogSeparator - 1));
-  file.Write(ComposeInstallLogHeader(HeaderOfThisRun(reinstall)));
-  TemporaryBody& body = Body();
-  if (!body.IsOpen() || !body.CopyTo(file)) file.Write(LogBodyText());
-  file.Write(ComposeInstallLogEnding(failureSummary, Message(kMessageCompletedCaption)));
+  const int64_t length = file.Length();
+  lk::String head;
+  if (length < 0 || (length > 0 && !file.ReadRange(0, length < 3 ? static_cast<int32_t>(length) : 3, head)))
+    return false;
+  const lk::String whole = separate && length > 0 ? lk::String(kInstallLogSeparator) + text : text;
+  const EncodedLogText encoded = EncodeLogText(whole, EncodingOfLog(head), length > 0);
+  if (encoded.ConvertEarlierContent) {
+    // The earlier blocks were ANSI: the whole file becomes UTF-8.
+    lk::String earlier;
+    if (length > 0x7FFFFFFF || !file.ReadRange(0, static_cast<int32_t>(length), earlier)) return false;
+    if (!file.Seek(0) || !file.Truncate() || !file.Write(AnsiLogToUtf8(earlier))) return false;
+  } else if (!file.Seek(length)) {
+    return false;
+  }
+  file.Write(encoded.Bytes);
   return file.Close();
+}
+
+// Appends this run's block; false when Install.LOG cannot be opened.
+bool WriteLogBlock(bool reinstall, const lk::String& failureSummary) {
+  lk::String block = ComposeInstallLogHeader(HeaderOfThisRun(reinstall));
+  lk::String body;
+  TemporaryBody& temporary = Body();
+  if (!temporary.IsOpen() || !temporary.ReadAll(body)) body = LogBodyText();
+  block.Append(body);
+  block.Append(ComposeInstallLogEnding(failureSummary, Message(kMessageCompletedCaption)));
+  return AppendLogText(block, true);
 }
 
 }  // namespace
@@ -143,12 +167,7 @@ void FinishInstallLog(bool reinstall, bool showMessages, const lk::String& failu
   CloseInstallLogBody();
 }
 
-bool AppendToInstallLogFile(const lk::String& text) {
-  lk::File file;
-  if (!OpenLogForAppending(file)) return false;
-  file.Write(text);
-  return file.Close();
-}
+bool AppendToInstallLogFile(const lk::String& text) { return AppendLogText(text, false); }
 
 void ShowInstallLog() {
   const lk::String path = InstallLogPath();

@@ -45,9 +45,9 @@ lk::String IncrementSharedCounts(const std::vector<lk::String>& sharedList, cons
   // Without new items there is nothing to count, so a missing key is no
   // failure of this installation.
   if (!anyNew) return sharedFiles;
+  // A fresh system may not have the key yet; the first counted file makes it.
   lk::win::RegistryKey key;
-  if (key.Open(HKEY_LOCAL_MACHINE, kSharedDllsKey, lk::win::kRegOpenOnly, KEY_QUERY_VALUE | KEY_SET_VALUE) ==
-      lk::win::kRegOpenFailed) {
+  if (key.Open(HKEY_LOCAL_MACHINE, kSharedDllsKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE) == lk::win::kRegOpenFailed) {
     AppendFailure("Registry error: unable to increment shared file reference counts.\r\n\r\n");
     return sharedFiles;
   }

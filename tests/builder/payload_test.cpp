@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "builder/ArchiveWriter.h"
 #include "builder/Inspect.h"
 #include "builder/PayloadWriter.h"
 #include "builder/PeWriter.h"
 #include "builder/Project.h"
+#include "core/Checksum.h"
 #include "installer/PasswordHash.h"
 #include "installer/PayloadFormat.h"
 #include "tests/builder/BuilderFixture.h"
@@ -125,6 +127,60 @@ TEST_F(BuiltProject, NonAsciiTextsTravelAsMarkedUtf8) {
   EXPECT_STREQ("English", inspection.Config.LanguageNames[0].c_str());
   // The licence is file content, not a text field: its bytes are kept.
   EXPECT_STREQ("Licence text\n", inspection.Config.LicenceTexts[0].c_str());
+
+  // The report shows the names themselves, and the columns after a name
+  // outside ASCII start where they start after an ASCII one.
+  const std::string report = InspectionReport(inspection);
+  EXPECT_EQ(std::string::npos, report.find('|')) << report;
+  EXPECT_NE(std::string::npos, report.find("Product: Caf\xC3\xA9 2.5\n")) << report;
+  auto typeColumn = [&](const std::string& name) {
+    const size_t line = report.find("  " + name);
+    EXPECT_NE(std::string::npos, line) << name << "\n" << report;
+    size_t characters = 0;
+    for (size_t i = line; i < report.find(" type ", line); ++i) characters += (report[i] & 0xC0) != 0x80;
+    return characters;
+  };
+  EXPECT_EQ(typeColumn("main.txt"), typeColumn("d\xC3\xA9j\xC3\xA0.bin"));
+}
+
+// Behind the section the archive runs to the end of the file, so the file
+// must still cover the section's declared raw size: an archive smaller than
+// the section's padding goes inside it, a larger one stays behind it.
+TEST_F(BuiltProject, ExternalArchiveNeverEndsTheFileInsideTheSection) {
+  for (int size : {10, 200000}) {
+    SCOPED_TRACE(size);
+    folder_.Write("ext/data.bin", Pattern(size));
+    Diagnostics diagnostics;
+    Project project = ReadProjectText(folder_.Join("p.toml"),
+                                      "[product]\nname = \"Ext\"\nexternal_archive = true\n"
+                                      "[options]\ncompress = false\nuninstaller = false\n"
+                                      "[[file]]\nsource = \"ext/data.bin\"\n",
+                                      diagnostics);
+    ASSERT_FALSE(diagnostics.HasErrors());
+    BuiltInstaller built;
+    ASSERT_TRUE(BuildInstaller(project, MakeEngineImage(), 1700000000, built, diagnostics));
+    Inspection inspection;
+    ASSERT_TRUE(InspectInstaller(built.Image, inspection)) << inspection.Problem;
+    EXPECT_GE(built.Image.size(), uint64_t{inspection.Section.RawOffset} + inspection.Section.RawSize);
+    EXPECT_EQ(size > 4096, inspection.Config.ExternalArchive == 1);
+    EXPECT_EQ(size > 4096, built.External);
+    bool warned = false;
+    for (const Diagnostic& d : diagnostics.Items()) warned |= d.Message.find("smaller than the section's padding") != std::string::npos;
+    EXPECT_EQ(size <= 4096, warned);
+  }
+}
+
+// The archive is streamed in pieces; its checksum is summed in pieces too.
+TEST(RunningChecksum, AnySplitGivesTheWholeChecksum) {
+  std::vector<uint8_t> bytes(1001);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 200);
+  for (size_t length : {size_t{0}, size_t{1}, size_t{3}, size_t{4}, size_t{7}, size_t{1001}}) {
+    for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{64}}) {
+      RunningChecksum sum;
+      for (size_t at = 0; at < length; at += piece) sum.Add(bytes.data() + at, std::min(piece, length - at));
+      EXPECT_EQ(lk::Checksum(bytes.data(), static_cast<int32_t>(length)), sum.Value()) << length << "/" << piece;
+    }
+  }
 }
 
 TEST_F(BuiltProject, DamageIsFoundWithTheEngineCode) {

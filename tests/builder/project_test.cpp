@@ -120,6 +120,26 @@ TEST(ProjectFiles, FolderAndWildcardExpandSortedWithStoredNames) {
   EXPECT_EQ(names, (std::vector<std::string>{"lib\\a.dll", "lib\\b.dll", "docs\\sub\\x.txt"}));
 }
 
+TEST(ProjectProduct, ExcludedSystemsByNameOrNumber) {
+  TempFolder folder;
+  auto read = [&](const std::string& value, std::string* problem = nullptr) {
+    Diagnostics diagnostics;
+    Project project = ReadProjectText(folder.Join("p.toml"), "[product]\nname = \"P\"\nexcluded_systems = " + value + "\n",
+                                      diagnostics);
+    if (problem) *problem = diagnostics.HasErrors() ? diagnostics.Items().front().Text() : "";
+    return project.ExcludedSystems;
+  };
+  EXPECT_EQ(1022u, read("1022"));
+  EXPECT_EQ(256u + 1024u + 1u, read("[\"windows_xp\", \"vista\", \"other\"]"));
+  EXPECT_EQ(32768u, read("[\"windows_10\"]"));
+  std::string problem;
+  read("[\"windows_11\"]", &problem);
+  EXPECT_EQ(folder.Join("p.toml") + ":3: error: unknown system 'windows_11' in 'excluded_systems'; expected other, "
+                "win32s, windows_95, windows_98, windows_me, nt3, nt4, windows_2000, windows_xp, server_2003, vista, "
+                "server_2008, windows_7, windows_8, server_2012, windows_10",
+            problem);
+}
+
 TEST(Messages, EnglishTableCoversEveryNumberWithItsFormatFields) {
   ProjectLanguage english = EnglishMessages();
   ASSERT_EQ(static_cast<int>(english.Messages.size()), kMessageCount);

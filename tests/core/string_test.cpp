@@ -405,19 +405,24 @@ TEST(String, ResultsBeyondTheLongestStringFailUnchanged) {
   EXPECT_EQ(Content(s), "xy");
 }
 
+// The fatal text of one out-of-range CheckedAt. A frame of its own, so that
+// the longjmp back clobbers no loop state of the caller.
+std::string CheckedAtFatal(String& s, int32_t pos) {
+  g_lastFatal.clear();
+  SetFatalExitForTesting(JumpOut);
+  SetFatalDisplay(RecordFatal);
+  if (setjmp(g_fatalJump) == 0) s.CheckedAt(pos);
+  ResetFatalGuardForTesting();
+  SetFatalDisplay(nullptr);
+  SetFatalExitForTesting(nullptr);
+  return g_lastFatal;
+}
+
 TEST(String, CheckedPointerOutOfRangeIsAnInternalError) {
   String s("ab");
   EXPECT_EQ(*s.CheckedAt(1), 'b');
-  for (int32_t pos : {-1, 2}) {
-    g_lastFatal.clear();
-    SetFatalExitForTesting(JumpOut);
-    SetFatalDisplay(RecordFatal);
-    if (setjmp(g_fatalJump) == 0) s.CheckedAt(pos);
-    ResetFatalGuardForTesting();
-    SetFatalDisplay(nullptr);
-    SetFatalExitForTesting(nullptr);
-    EXPECT_EQ(g_lastFatal.rfind("Internal Fatal Error\r\nModule: lk_core\r\nLine: ", 0), 0u) << pos;
-  }
+  for (int32_t pos : {-1, 2})
+    EXPECT_EQ(CheckedAtFatal(s, pos).rfind("Internal Fatal Error\r\nModule: lk_core\r\nLine: ", 0), 0u) << pos;
 }
 
 }  // namespace

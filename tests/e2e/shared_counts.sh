@@ -2,7 +2,7 @@
 # SharedDLLs counts: each shared item counts once per installation, even
 # when the archive holds it twice, whatever its marker, and even when the
 # file itself is left alone (a COM server with overwrite "never"). Without
-# the SharedDLLs key the run reports that it could not count.
+# the SharedDLLs key (a fresh system) the run creates it and counts.
 . "$BRISOLT_LIB"
 . "$BRISOLT_SOURCE_DIR/tests/e2e/lib/install.bash"
 require_installer
@@ -19,10 +19,12 @@ wine reg delete "$key" /f /reg:32 >/dev/null 2>&1
 wine reg delete "$key" /f >/dev/null 2>&1
 run_setup_auto "$work/setup.exe"
 assert_eq 1 "$EXIT_CODE" "exit code without the key"
-assert_contains "$(failure_lines "$(install_log "$target")")" \
-  "Registry error: unable to increment shared file reference counts." "the missing key is reported"
-assert_success "the key is not created" bash -c "! wine '$BRISOLT_WIN_BIN_DIR/regcheck.exe' exists '$key'"
+assert_eq "" "$(failure_lines "$(install_log "$target")")" "no failure without the key"
+assert_eq "$(printf 'REG_DWORD\t0x%08X' 1)" "$(regcheck get "$key" 'C:\SharedCountTest\lib\lib.dll')" \
+  "the key is created with the first count"
 rm -rf "$target"
+wine reg delete "$key" /f /reg:32 >/dev/null 2>&1
+wine reg delete "$key" /f >/dev/null 2>&1
 
 # --- two installations ------------------------------------------------------------
 make_shared_dlls_key

@@ -79,10 +79,12 @@ run_setup "$work/after.exe" "signed afterwards" unsigned
 
 # --- build --sign ---------------------------------------------------------------------
 out=$(BRISOLT_SIGN_PASSWORD=$password "$builder" build "$project" --engine "$BRISOLT_ENGINE" \
-  -o "$work/signed.exe" --sign --pkcs12 "$work/cert.p12" 2>&1)
+  -o "$work/signed.exe" --sign --pkcs12 "$work/cert.p12" 2>"$work/stderr.txt")
 assert_eq 0 $? "build --sign"
-assert_eq "" "$(printf '%s' "$out" | grep -F -- "$password")" "the password never shows in the output"
-assert_eq 1 "$(printf '%s\n' "$out" | wc -l)" "the builder's output stays one line: $out"
+assert_eq "" "$(cat "$work/stderr.txt" - <<<"$out" | grep -F -- "$password")" "the password never shows in the output"
+# osslsigncode's own success lines stay out of the builder's output.
+assert_eq 1 "$(printf '%s\n' "$out" | wc -l)" "the builder's standard output stays its summary line: $out"
+assert_eq "" "$(grep -x 'Succeeded' "$work/stderr.txt" - <<<"$out")" "no osslsigncode chatter"
 assert_success "the installer verifies" verify "$work/signed.exe"
 assert_contains "$(cat "$work/verify.txt")" "Brisolt Test Publisher" "signed with the given certificate"
 assert_contains "$(cat "$work/verify.txt")" "Message digest algorithm  : SHA256" "with SHA-256 digests"

@@ -280,7 +280,9 @@ TEST(ArchiveStreaming, HeaderFieldsMatchTheRecordReader) {
         RecordData d(s, fromStream.DataSize);
         got = d.Prepare();
         if (got == kCorruptNone) got = d.Finish();
-        if (got == kCorruptNone) EXPECT_TRUE(fromStream.Text2 == "icon" && fromStream.UiLevel == 3u);
+        if (got == kCorruptNone) {
+          EXPECT_TRUE(fromStream.Text2 == "icon" && fromStream.UiLevel == 3u);
+        }
       }
       EXPECT_EQ(got, expected) << "cut " << cut << ", size " << size;
     }

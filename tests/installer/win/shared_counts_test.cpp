@@ -87,30 +87,36 @@ TEST_F(SharedCountsTest, ItemsOfTheEarlierInstallationAreCarriedOverNotCountedAg
   EXPECT_STREQ("", FailureSummary().c_str());
 }
 
-TEST_F(SharedCountsTest, MissingKeyIsReportedOnlyWhenThereIsSomethingToCount) {
+// A fresh system has no SharedDLLs key: the first new item makes it, and
+// a run with nothing new to count leaves the registry alone.
+TEST_F(SharedCountsTest, MissingKeyIsCreatedWhenThereIsSomethingToCount) {
   ASSERT_EQ(ERROR_SUCCESS, ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kSharedDlls));
+  auto keyExists = [] {
+    HKEY key = nullptr;
+    const bool exists = ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSharedDlls, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS;
+    if (key != nullptr) ::RegCloseKey(key);
+    return exists;
+  };
   const lk::String earlier = "\"C:\\SharedTest\\a.dll\"";
   struct Case {
     const char* what;
     std::vector<lk::String> list;
     const char* text;
-    const char* failure;
+    bool keyAfter;
   };
   const Case cases[] = {
-      {"no shared items", {}, "\"C:\\SharedTest\\a.dll\"", ""},
-      {"only items counted before", {"C:\\SharedTest\\a.dll"}, "\"C:\\SharedTest\\a.dll\"", ""},
-      {"a new item", {"C:\\SharedTest\\a.dll", "C:\\SharedTest\\s.dll "}, "\"C:\\SharedTest\\a.dll\"",
-       "Registry error: unable to increment shared file reference counts.\r\n\r\n"},
+      {"no shared items", {}, "\"C:\\SharedTest\\a.dll\"", false},
+      {"only items counted before", {"C:\\SharedTest\\a.dll"}, "\"C:\\SharedTest\\a.dll\"", false},
+      {"a new item", {"C:\\SharedTest\\a.dll", "C:\\SharedTest\\s.dll "},
+       "\"C:\\SharedTest\\a.dll\";\"C:\\SharedTest\\s.dll \"", true},
   };
   for (const Case& c : cases) {
     ResetInstallRunForTesting();
     EXPECT_STREQ(c.text, IncrementSharedCounts(c.list, earlier).c_str()) << c.what;
-    EXPECT_STREQ(c.failure, FailureSummary().c_str()) << c.what;
+    EXPECT_STREQ("", FailureSummary().c_str()) << c.what;
+    EXPECT_EQ(c.keyAfter, keyExists()) << c.what;
   }
-  HKEY key = nullptr;
-  EXPECT_NE(ERROR_SUCCESS, ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSharedDlls, 0, KEY_QUERY_VALUE, &key))
-      << "the key is not created";
-  if (key != nullptr) ::RegCloseKey(key);
+  EXPECT_EQ(1u, Count(kNames[3]));
 }
 
 TEST_F(SharedCountsTest, NothingWithoutTheUninstaller) {
