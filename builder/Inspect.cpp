@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/BlockCodec.h"
+#include "core/LzrModel.h"
 #include "core/Checksum.h"
 #include "installer/ArchiveRecord.h"
 #include "installer/ConfigRows.h"
@@ -133,6 +134,7 @@ bool InspectInstaller(const std::vector<uint8_t>& file, Inspection& result) {
       lk::String decoded;
       if (compressed) {
         if (!lk::DecompressBlock(data, stored, decoded)) return Fail(result, sea::kCorruptBlockDecode, "block does not decode");
+        if (stored >= 4 && ReadI32(data) == static_cast<int32_t>(lk::lzr::kLzrBlockMagic)) ++result.RangeCodedBlocks;
       } else {
         decoded.Assign(data, stored);
       }
@@ -179,6 +181,7 @@ std::string InspectionReport(const Inspection& r) {
   add("Image checksum: 0x%08X\n", h.ImageChecksum);
   add("Archive: %d entries, %d bytes in %d blocks, checksum 0x%08X%s\n", h.EntryCount, h.ArchiveSize, r.BlockCount,
       h.ArchiveChecksum, c.ExternalArchive == 1 ? ", external" : "");
+  if (r.RangeCodedBlocks > 0) add("Blocks: %d range-coded, %d bit-stream\n", r.RangeCodedBlocks, r.BlockCount - r.RangeCodedBlocks);
   add("Product: %s %s\n", Shown(c.ProductName).c_str(), Shown(c.DisplayVersion).c_str());
   add("Publisher: %s\n", Shown(c.Publisher).c_str());
   add("Default folder: %s\n", Shown(c.DefaultDir).c_str());

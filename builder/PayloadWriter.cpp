@@ -411,7 +411,8 @@ bool BuildInstallerTo(const Project& project, const std::vector<uint8_t>& engine
     return false;
   }
   const uint64_t archiveStart = uint64_t{placed.RawOffset} + static_cast<uint64_t>(archiveOffset);
-  BlockPipeline pipeline(sink, archiveStart, compress, level, project.Threads);
+  BlockPipeline pipeline(sink, archiveStart, compress, level,
+                         lk::compress::EncoderThreads(level, ArchiveBlockSize(project), project.Threads));
   BlockFiller filler(pipeline, ArchiveBlockSize(project));
   std::vector<uint8_t> piece(1 << 20);
   uint64_t readBytes = 0;

@@ -8,7 +8,9 @@ endif()
 
 # The builder is portable code: it is built as the Linux builder is, with the
 # portable stand-in of the code page (Latin-1), so both builders write the
-# same bytes; clock and zone come from Windows (core/win/LocalTime.cpp).
+# same bytes; clock, zone and threads come from Windows (core/win/LocalTime.cpp,
+# core/win/Threads.cpp). A new platform file of core/ that the builder needs
+# is added to this list.
 # mingw-w64 declares localtime_r and gmtime_r under this switch.
 target_compile_definitions(brisolt_options INTERFACE BRISOLT_NATIVE=1 _POSIX_THREAD_SAFE_FUNCTIONS=200112L)
 target_compile_options(brisolt_options INTERFACE $<$<COMPILE_LANGUAGE:C,CXX>:-O2>)
@@ -26,7 +28,7 @@ add_library(brisolt_toml INTERFACE)
 target_include_directories(brisolt_toml SYSTEM INTERFACE "${toml_stage}")
 target_compile_definitions(brisolt_toml INTERFACE TOML_HEADER_ONLY=1)
 
-brisolt_glob(core_srcs "core/*.cpp" "core/posix/AnsiCodePage.cpp" "core/win/LocalTime.cpp")
+brisolt_glob(core_srcs "core/*.cpp" "core/posix/AnsiCodePage.cpp" "core/win/LocalTime.cpp" "core/win/Threads.cpp")
 brisolt_library(lk_core SOURCES ${core_srcs})
 brisolt_glob(compress_srcs "core/compress/*.cpp")
 brisolt_library(lk_compress SOURCES ${compress_srcs} LINK lk_core)

@@ -16,7 +16,7 @@ PKGS=(
   libtomlplusplus-dev
   osslsigncode openssl dpkg-dev unzip
 )
-OPTIONAL_PKGS=(nsis msitools wixl gzip lz4 xz-utils time hyperfine)
+OPTIONAL_PKGS=(nsis msitools wixl gzip lz4 xz-utils zstd time hyperfine)
 
 missing=()
 for p in "${PKGS[@]}"; do
