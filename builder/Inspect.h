@@ -36,6 +36,7 @@ struct Inspection {
   SignatureInfo UninstallerSignature;  ///< the certificate table of the uninstaller written
   std::vector<uint8_t> UninstallerImage;  ///< what the engine writes as the uninstaller
   int32_t RangeCodedBlocks = 0;  ///< blocks of the range-coded kind
+  bool HasDigest = false;  ///< the payload carries the CRC-32C digest record
   int Code = 0;         ///< the engine's corrupt code of the first failed check; 0 when sound
   std::string Problem;  ///< what failed, in words
 };

@@ -112,6 +112,7 @@ struct Project {
   std::vector<std::string> Licences, Readmes;
   std::string Batches[7];       ///< pre, post, exit, uninstall 1, uninstall 2, upgrade, reinstall
   std::string FinalActions[8];  ///< open, run, open second, four notification addresses, NotifyURL
+  std::string CrashReport[5];   ///< [crash_report]: url, sender, header, maker, label
   std::string RegistryText, FirewallText;
 
   std::vector<ProjectDeletion> Deletions;

@@ -88,21 +88,34 @@ if(EXISTS "${BRISOLT_SOURCE_DIR}/installer/win/Main.cpp")
     sea_win_engine sea_portable_engine lk_core_engine brisolt_win_system brisolt_engine_options)
   # Stripped; no time stamp in the PE header, so the same sources give the
   # same bytes; ASLR and DEP on. The map file shows what every object adds.
+  # One LTO partition: with several, the cross compiler (gcc 12) can stop
+  # with an internal error in code it splits across partitions.
   target_link_options(brisolt-engine PRIVATE -s
+    $<$<BOOL:${BRISOLT_ENGINE_LTO}>:-flto-partition=one>
     -Wl,--no-insert-timestamp -Wl,--dynamicbase -Wl,--nxcompat
     "-Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/brisolt-engine.map")
-  # One LTO partition: with several, GCC 12 stops now and then with an
-  # internal error (binds_to_current_def_p, in the dead-store pass over
-  # std::stable_sort's insertion sort) depending on how the code happens to
-  # be split. The engine is small, so the single partition costs seconds.
-  if(BRISOLT_ENGINE_LTO)
-    target_link_options(brisolt-engine PRIVATE -flto-partition=one)
-  endif()
   set_target_properties(brisolt-engine PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${BRISOLT_BIN_DIR}"
     INTERPROCEDURAL_OPTIMIZATION ${BRISOLT_ENGINE_LTO})
   set_source_files_properties(${engine_rc} PROPERTIES
     INCLUDE_DIRECTORIES "${BRISOLT_SOURCE_DIR};${BRISOLT_SOURCE_DIR}/installer/win")
+endif()
+
+# --- the engine probe -----------------------------------------------------------
+# A test build of the engine (tests/probe/) that crashes on request, for the
+# crash reporter's end-to-end test, and that records the progress of an
+# installation, for the sequence test. It links the engine's libraries and
+# resources, so what it shows is the engine's own; the shipped engine has
+# neither mode. Stripped like the engine: the builder takes no image with
+# data (a symbol table) behind its sections.
+brisolt_glob(engine_probe_srcs "tests/probe/*.cpp")
+if(engine_probe_srcs AND TARGET brisolt-engine)
+  add_executable(engine-probe WIN32 ${engine_probe_srcs} ${engine_runtime_srcs} ${engine_rc})
+  target_link_libraries(engine-probe PRIVATE
+    sea_win_engine sea_portable_engine lk_core_engine brisolt_win_system brisolt_engine_options)
+  # One LTO partition, as for the engine (the same internal compiler error).
+  target_link_options(engine-probe PRIVATE -s $<$<BOOL:${BRISOLT_ENGINE_LTO}>:-flto-partition=one>)
+  set_target_properties(engine-probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${BRISOLT_BIN_DIR}/win")
 endif()
 
 # --- Windows-side unit tests --------------------------------------------------

@@ -45,6 +45,10 @@ int ReadPayloadExtras(const uint8_t* at, int64_t available, PayloadExtras& extra
   return 0;
 }
 
+int64_t PayloadExtrasOffset(int32_t payloadEnd, const PayloadDigest* digest) {
+  return int64_t{payloadEnd} + (digest != nullptr ? WritePayloadDigest(*digest).Length() : 0);
+}
+
 int DecodeSignedUninstaller(const PayloadExtras& extras, lk::String& image) {
   image.Clear();
   if (!extras.HasSignedUninstaller()) return 0;

@@ -1,15 +1,18 @@
 // Records stored in the payload section behind the archive.
 //
 // The payload header has no room for new fields, so additions travel as a
-// small record list that starts where the archive ends (`PayloadEnd`). A
-// payload without the list has zero padding there, which reads as "no
-// records", so installers built before the list existed read as before.
+// small record list behind an archive inside the section: right behind the
+// digest record (installer/PayloadDigest.h) when there is one, else where
+// the archive ends (`PayloadEnd`). A payload without the list has zero
+// padding there, which reads as "no records", so installers built before
+// the list existed read as before.
 // The first record kind is the uninstaller image signed by the builder.
 #pragma once
 
 #include <cstdint>
 
 #include "core/String.h"
+#include "installer/PayloadDigest.h"
 
 namespace sea {
 
@@ -31,6 +34,10 @@ struct PayloadExtras {
   int32_t SignedUninstallerSize = 0;
   bool HasSignedUninstaller() const { return SignedUninstaller != nullptr; }
 };
+
+/// Payload offset of the record list: behind the digest record when the
+/// payload has one (`digest` not null), else `PayloadEnd`.
+int64_t PayloadExtrasOffset(int32_t payloadEnd, const PayloadDigest* digest);
 
 /// Reads the record list from the `available` bytes at `at` (the payload
 /// from `PayloadEnd` to the section's end). No list: kCorruptNone and empty

@@ -31,7 +31,7 @@ mapfile -t dlls < <(find "$dlldir" -maxdepth 1 -name '*.dll' -type f | LC_ALL=C 
 
 # --- native decoder --------------------------------------------------------
 g++ -std=c++20 -O2 -DNDEBUG -pthread -I"$root" "$here/decodebench.cpp" \
-  "$root"/core/BlockCodec.cpp "$root"/core/posix/Threads.cpp "${codec_deps[@]}" -o "$work/decodebench"
+  "$root"/core/BlockCodec.cpp "$root"/core/Threads.cpp "$root"/core/posix/Threads.cpp "${codec_deps[@]}" -o "$work/decodebench"
 echo "native x86-64: $("$work/decodebench" "$work/sample.blk" "$runs")"
 
 # --- 32-bit Windows decoder under Wine -------------------------------------
@@ -39,7 +39,7 @@ echo "native x86-64: $("$work/decodebench" "$work/sample.blk" "$runs")"
 cross=i686-w64-mingw32-g++
 flags=(-std=c++20 -DNDEBUG -DBRISOLT_WINDOWS=1 -I"$root" -fno-exceptions -fno-rtti)
 objs=()
-for src in "$here/decodebench.cpp" "$root/core/BlockCodec.cpp" "$root/core/win/Threads.cpp" "${codec_deps[@]}"; do
+for src in "$here/decodebench.cpp" "$root/core/BlockCodec.cpp" "$root/core/Threads.cpp" "$root/core/win/Threads.cpp" "${codec_deps[@]}"; do
   opt=-Os
   [[ "$src" == */core/BlockCodec.cpp ]] && opt=-O3
   [[ "$src" == */core/LzrBlock.cpp ]] && opt=${LZR_OPT:--O2}

@@ -60,38 +60,22 @@ uint32_t ReverseTreePrice(const uint16_t* probs, int bits, uint32_t value) {
   return price;
 }
 
-void EncodeLiteral(RangeEncoder& rc, uint16_t* probs, uint32_t symbol, int matchByte) {
-  uint32_t m = 1;
-  int i = 7;
-  if (matchByte >= 0) {
-    uint32_t match = static_cast<uint32_t>(matchByte);
-    for (; i >= 0; --i) {
-      const uint32_t matchBit = (match >> i) & 1u;
-      const int bit = static_cast<int>((symbol >> i) & 1u);
-      rc.Bit(probs[((1 + matchBit) << 8) + m], bit);
-      m = (m << 1) | static_cast<uint32_t>(bit);
-      if (matchBit != static_cast<uint32_t>(bit)) {
-        --i;
-        break;
-      }
-    }
-  }
-  for (; i >= 0; --i) {
-    const int bit = static_cast<int>((symbol >> i) & 1u);
-    rc.Bit(probs[m], bit);
-    m = (m << 1) | static_cast<uint32_t>(bit);
-  }
-}
+namespace {
 
-uint32_t LiteralPrice(const uint16_t* probs, uint32_t symbol, int matchByte) {
-  uint32_t price = 0, m = 1;
+// Walks the bits of a literal as the decoder reads them: while the byte at
+// the last distance agrees, its bits select the second and third of the
+// three trees; after the first difference, and for a plain literal, the
+// first tree. onBit(prob, bit) sees every coded bit.
+template <class Prob, class OnBit>
+void WalkLiteral(Prob* probs, uint32_t symbol, int matchByte, OnBit onBit) {
+  uint32_t m = 1;
   int i = 7;
   if (matchByte >= 0) {
     const uint32_t match = static_cast<uint32_t>(matchByte);
     for (; i >= 0; --i) {
       const uint32_t matchBit = (match >> i) & 1u;
       const int bit = static_cast<int>((symbol >> i) & 1u);
-      price += BitPrice(probs[((1 + matchBit) << 8) + m], bit);
+      onBit(probs[((1 + matchBit) << 8) + m], bit);
       m = (m << 1) | static_cast<uint32_t>(bit);
       if (matchBit != static_cast<uint32_t>(bit)) {
         --i;
@@ -101,9 +85,20 @@ uint32_t LiteralPrice(const uint16_t* probs, uint32_t symbol, int matchByte) {
   }
   for (; i >= 0; --i) {
     const int bit = static_cast<int>((symbol >> i) & 1u);
-    price += BitPrice(probs[m], bit);
+    onBit(probs[m], bit);
     m = (m << 1) | static_cast<uint32_t>(bit);
   }
+}
+
+}  // namespace
+
+void EncodeLiteral(RangeEncoder& rc, uint16_t* probs, uint32_t symbol, int matchByte) {
+  WalkLiteral(probs, symbol, matchByte, [&](uint16_t& prob, int bit) { rc.Bit(prob, bit); });
+}
+
+uint32_t LiteralPrice(const uint16_t* probs, uint32_t symbol, int matchByte) {
+  uint32_t price = 0;
+  WalkLiteral(probs, symbol, matchByte, [&](uint16_t prob, int bit) { price += BitPrice(prob, bit); });
   return price;
 }
 

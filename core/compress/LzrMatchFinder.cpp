@@ -1,5 +1,7 @@
 #include "core/compress/LzrMatchFinder.h"
 
+#include "core/compress/MatchFinder.h"
+
 #include <cstring>
 
 namespace lk::compress::lzr {
@@ -15,16 +17,8 @@ uint32_t Load32(const uint8_t* p) {
 }  // namespace
 
 uint32_t EqualLength(const uint8_t* a, const uint8_t* b, uint32_t limit) {
-  uint32_t n = 0;
-  while (n + 8 <= limit) {
-    uint64_t x, y;
-    std::memcpy(&x, a + n, 8);
-    std::memcpy(&y, b + n, 8);
-    if (x != y) return n + static_cast<uint32_t>(__builtin_ctzll(x ^ y) >> 3);
-    n += 8;
-  }
-  while (n < limit && a[n] == b[n]) ++n;
-  return n;
+  // Blocks are at most kMaxBlockLength bytes, so the limit fits the signed count.
+  return static_cast<uint32_t>(CommonLength(a, b, static_cast<int32_t>(limit)));
 }
 
 LzrMatchFinder::LzrMatchFinder(const uint8_t* data, uint32_t length, int depth, uint32_t niceLength)

@@ -25,6 +25,7 @@ struct WorkerPool::Impl {
   std::vector<std::thread> threads;
 
   void Run() {
+    if (void (*hook)() = WorkerStartHook()) hook();
     for (;;) {
       std::unique_lock<std::mutex> guard(lock);
       posted.wait(guard, [&] { return stopping || !queue.empty(); });
@@ -54,16 +55,7 @@ bool WorkerPool::Start(int workers) {
 }
 
 int WorkerPool::Post(const ThreadJob& job) {
-  if (impl_ == nullptr) {
-    for (int t = 0; t < kMaxTickets; ++t) {
-      if (!inlineUsed_[t]) {
-        inlineUsed_[t] = true;
-        inline_[t] = job;
-        return t;
-      }
-    }
-    return -1;
-  }
+  if (impl_ == nullptr) return PostInline(job);
   std::lock_guard<std::mutex> guard(impl_->lock);
   for (int t = 0; t < kMaxTickets; ++t) {
     if (!impl_->busy[t]) {
@@ -81,9 +73,7 @@ int WorkerPool::Post(const ThreadJob& job) {
 void WorkerPool::Wait(int ticket) {
   if (ticket < 0 || ticket >= kMaxTickets) return;
   if (impl_ == nullptr) {
-    if (!inlineUsed_[ticket]) return;
-    inlineUsed_[ticket] = false;
-    inline_[ticket].fn(inline_[ticket].arg);
+    WaitInline(ticket);
     return;
   }
   std::unique_lock<std::mutex> guard(impl_->lock);

@@ -26,6 +26,7 @@ struct WorkerPool::Impl {
 
   static DWORD WINAPI Run(void* self) {
     Impl& impl = *static_cast<Impl*>(self);
+    if (void (*hook)() = WorkerStartHook()) hook();
     for (;;) {
       WaitForSingleObject(impl.pending, INFINITE);
       EnterCriticalSection(&impl.lock);
@@ -75,16 +76,7 @@ bool WorkerPool::Start(int workers) {
 }
 
 int WorkerPool::Post(const ThreadJob& job) {
-  if (impl_ == nullptr) {
-    for (int t = 0; t < kMaxTickets; ++t) {
-      if (!inlineUsed_[t]) {
-        inlineUsed_[t] = true;
-        inline_[t] = job;
-        return t;
-      }
-    }
-    return -1;
-  }
+  if (impl_ == nullptr) return PostInline(job);
   EnterCriticalSection(&impl_->lock);
   int ticket = -1;
   for (int t = 0; t < kMaxTickets; ++t) {
@@ -108,9 +100,7 @@ int WorkerPool::Post(const ThreadJob& job) {
 void WorkerPool::Wait(int ticket) {
   if (ticket < 0 || ticket >= kMaxTickets) return;
   if (impl_ == nullptr) {
-    if (!inlineUsed_[ticket]) return;
-    inlineUsed_[ticket] = false;
-    inline_[ticket].fn(inline_[ticket].arg);
+    WaitInline(ticket);
     return;
   }
   WaitForSingleObject(impl_->done[ticket], INFINITE);

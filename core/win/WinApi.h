@@ -21,11 +21,25 @@
 #define NOMINMAX
 #endif
 
+// Sockets and the internet functions serve the networking layer (net/win),
+// netfw.h the firewall's interfaces; winsock2.h goes first, as it must
+// precede windows.h.
+#include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
+#include <wininet.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <objbase.h>
 #include <commctrl.h>
+#include <netfw.h>
+// The crash report's module list.
+#include <tlhelp32.h>
+// The debugging interfaces clash with imagehlp.h, so only a file that walks
+// stacks asks for them (it defines LK_WIN_DEBUG_HELP before any include).
+#ifdef LK_WIN_DEBUG_HELP
+#include <dbghelp.h>
+#endif
 
 #include <utility>
 
@@ -57,10 +71,15 @@ class ScopedHandle {
   HANDLE h_ = nullptr;
 };
 
+/// Loads a DLL of the system folder by its full path, never through the
+/// search order (core/win/SystemLibrary.cpp).
+HMODULE LoadSystemLibrary(const char* name);
+
 /// Frees a module loaded with LoadLibrary.
 class ScopedLibrary {
  public:
-  explicit ScopedLibrary(const char* name) : m_(::LoadLibraryA(name)) {}
+  /// A DLL of the system folder, loaded by its full path.
+  explicit ScopedLibrary(const char* name) : m_(LoadSystemLibrary(name)) {}
   ScopedLibrary(const ScopedLibrary&) = delete;
   ScopedLibrary& operator=(const ScopedLibrary&) = delete;
   ~ScopedLibrary() { if (m_) ::FreeLibrary(m_); }

@@ -23,10 +23,13 @@
 #include "installer/win/ArchiveInstall.h"
 #include "installer/win/AutomaticRoad.h"
 #include "installer/win/ConditionalDeletions.h"
+#include "installer/win/CreatedFolders.h"
 #include "installer/win/EngineState.h"
 #include "installer/win/ExitInstaller.h"
 #include "installer/win/InstallLog.h"
 #include "installer/win/MessageBoxes.h"
+#include "installer/win/Notification.h"
+#include "installer/NotificationRules.h"
 #include "installer/win/Payload.h"
 #include "installer/win/Progress.h"
 #include "installer/win/RebootOps.h"
@@ -76,7 +79,6 @@ void AddFirewallExceptions() {}
 void AddInstallFolderToPath() {}         // ProductFlags bit 12
 void WriteUninstallInformation() {}      // uninstaller, uninstall entry, Uninstall.DAT
 void RunPostInstallationBatch() {}
-void StartOutcomeNotification() {}       // the notification address of this run's outcome
 void CloseProgressDialog() {}
 void RunInstallationExitBatch() {}
 
@@ -103,6 +105,12 @@ void BeginRestorePoint(SetupConfig& config) {
 }
 
 void GrantRights(const lk::String& folder) {
+  // Ownership and rights change only on a folder this run made: an existing
+  // one may be a system folder or another product's.
+  if (!CreatedThisRun(folder)) {
+    LogF("Rights not granted to directory \"%s\": it existed before this installation.\r\n", folder.c_str());
+    return;
+  }
   LogF("Granting rights to directory \"%s\"...", folder.c_str());
   const uint32_t code = lk::win::GrantEveryoneFullAccessToFolder(folder);
   if (code == 0) {
@@ -113,7 +121,7 @@ void GrantRights(const lk::String& folder) {
 }
 
 void MakeFolder(const lk::String& folder, const char* what) {
-  if (lk::MakeDirectories(folder)) return;
+  if (MakeFoldersNoted(folder)) return;
   const lk::String error = lk::win::LastErrorText();
   LogF("Failed to create %s folder \"%s\": %s\r\n", what, folder.c_str(), error.c_str());
 }
@@ -178,9 +186,10 @@ bool DecideRestart(const SetupConfig& config) {
 void RemoveEmptyFolders(const SetupConfig& config) {
   // RemoveFolder fails on a folder that still holds something and never
   // touches a drive root.
-  if (!config.SharedPath.IsEmpty()) lk::RemoveFolder(config.SharedPath);
-  if (!config.UninstallSubdir.IsEmpty()) lk::RemoveFolder(UninstallDataFolder());
-  lk::RemoveFolder(config.InstallDir);
+  // Only folders this run made: an empty folder that was there before stays.
+  if (!config.SharedPath.IsEmpty() && CreatedThisRun(config.SharedPath)) lk::RemoveFolder(config.SharedPath);
+  if (!config.UninstallSubdir.IsEmpty() && CreatedThisRun(UninstallDataFolder())) lk::RemoveFolder(UninstallDataFolder());
+  if (CreatedThisRun(config.InstallDir)) lk::RemoveFolder(config.InstallDir);
 }
 
 void RestoreRedirection(const SetupConfig& config) {
@@ -226,6 +235,12 @@ void RunFinalActions(const SetupConfig& config) {
   if (actions.ShowLog) ShowInstallLog();
   if (actions.OpenSecondFile && !config.OpenAfterInstall2.IsEmpty())
     lk::win::ShellOpen(ResolvedFile(config.OpenAfterInstall2, config));
+}
+
+// The address configured for this run's outcome, requested in the background.
+void StartOutcomeNotification(const SetupConfig& config) {
+  StartNotification(OutcomeNotificationAddress(config.OutcomeNotifyURLs, TheEarlierInstallation().Outcome),
+                    config.DisplayVersion);
 }
 
 }  // namespace
@@ -281,7 +296,7 @@ void RunInstallSequence() {
   SetProgress(99);
   if (config.Flag(kUninstaller)) WriteUninstallInformation();
   RunPostInstallationBatch();
-  StartOutcomeNotification();
+  StartOutcomeNotification(config);
   NotifyDesktopChanged(config);
   CommitRestorePoint(config);
   HoldStep();

@@ -1,9 +1,12 @@
 #include "installer/win/Payload.h"
 
+#include "core/Crc32c.h"
 #include "core/Fatal.h"
 #include "core/win/WinApi.h"
+#include "installer/ArchiveCheck.h"
 #include "installer/DeploymentExit.h"
 #include "installer/ImageSignature.h"
+#include "installer/OwnImage.h"
 #include "installer/SetupConfig.h"
 
 namespace sea::win {
@@ -51,10 +54,14 @@ void Payload::Open(lk::File& setupFile) {
   const int located = LocatePayloadSection(source, section_);
   if (located == kNoPayloadSection) lk::Fatal(kNoPayloadText);
   FailIf(located);
+  const uint8_t* base = reinterpret_cast<const uint8_t*>(::GetModuleHandleW(nullptr));
+  // The parts read at file offsets must come from the running image itself;
+  // its headers lie in the first mapped page.
+  if (!SectionTableMatches(source, base, 4096)) Corrupt(kCorruptImageRead);
   // A signed installer ends with its certificate table; the installer's own
   // bytes end in front of it.
   signature_ = ReadCertificateTable(source, section_.PeOffset, section_.RawOffset);
-  payload_ = reinterpret_cast<const uint8_t*>(::GetModuleHandleA(nullptr)) + section_.VirtualAddress;
+  payload_ = base + section_.VirtualAddress;
   mapped_ = MappedPayloadSize(section_);
   int32_t headerLength = 0;
   const int result = ReadPayloadHeader(payload_, mapped_, header_, headerLength);
@@ -66,6 +73,13 @@ void Payload::Open(lk::File& setupFile) {
   archiveOffset_ = headerLength + header_.ConfigSize;
   // The configuration block must lie inside the mapped section.
   if (archiveOffset_ > mapped_) Corrupt(kCorruptConfigSize);
+  // Only an archive inside the section leaves room for the digest record
+  // behind it; an external one begins right at PayloadEnd.
+  if (header_.PayloadEnd > archiveOffset_ && header_.PayloadEnd <= mapped_) {
+    FailIf(ReadPayloadDigest(payload_ + header_.PayloadEnd, mapped_ - header_.PayloadEnd, header_.EntryCount,
+                             digest_, hasDigest_));
+    if (hasDigest_ && lk::Crc32c(payload_, archiveOffset_) != digest_.HeaderDigest) Corrupt(kCorruptHeaderDigest);
+  }
 }
 
 void Payload::DecodeConfiguration(lk::String& block) const {
@@ -75,10 +89,11 @@ void Payload::DecodeConfiguration(lk::String& block) const {
 
 void Payload::VerifyImage(bool verifyChecksum, bool buildImage) {
   FileByteSource source(*file_);
-  // The record list behind an inside archive; an external archive runs to
-  // the end of the file and has none.
-  if (GlobalSetupConfig().ExternalArchive != 1 && header_.PayloadEnd <= mapped_)
-    FailIf(ReadPayloadExtras(payload_ + header_.PayloadEnd, mapped_ - header_.PayloadEnd, extras_));
+  // The record list behind an inside archive and its digest record; an
+  // external archive runs to the end of the file and has none.
+  const int64_t extrasAt = PayloadExtrasOffset(header_.PayloadEnd, hasDigest_ ? &digest_ : nullptr);
+  if (GlobalSetupConfig().ExternalArchive != 1 && header_.PayloadEnd > archiveOffset_ && extrasAt <= mapped_)
+    FailIf(ReadPayloadExtras(payload_ + extrasAt, mapped_ - extrasAt, extras_));
   // A signed uninstaller stored by the builder replaces the derived one: an
   // image cut out of a signed installer can carry no valid signature.
   const bool derive = buildImage && !extras_.HasSignedUninstaller();
@@ -113,6 +128,10 @@ void Payload::LoadArchive(bool external, bool compressed, bool verifyBlocks) {
     amount = int64_t{header_.PayloadEnd} - archiveOffset_;
   }
   FailIf(CheckArchiveBytes(archive, amount, header_));
+  const bool digests = hasDigest_ && !external;
+  if (digests && lk::Crc32c(archive, header_.ArchiveSize) != digest_.ArchiveDigest) Corrupt(kCorruptArchiveDigest);
+  FailIf(CheckArchiveBeforeInstall(archive, header_.ArchiveSize, compressed, verifyBlocks, header_.EntrySizes,
+                                   digests ? &digest_.EntryDigests : nullptr));
   archive_.Begin(archive, header_.ArchiveSize, compressed, verifyBlocks);
 }
 

@@ -39,6 +39,14 @@ void Set32(uint8_t* p, uint32_t v) {
 }
 uint32_t Sum(const Bytes& b) { return lk::Checksum(b.data(), static_cast<int32_t>(b.size())); }
 
+// The index of the end marker's last byte: the engine's own settings follow
+// the marker, so it is the last occurrence of its value, not the block's end.
+size_t EndMarkerLastByte(const Bytes& config) {
+  for (size_t i = config.size(); i >= 4; --i)
+    if (Get32(&config[i - 4]) == sea::kConfigEndMarker) return i - 1;
+  Die("configuration without its end marker");
+}
+
 struct Block {
   bool compressed = false;
   Bytes decoded;
@@ -115,7 +123,8 @@ int main(int argc, char** argv) {
                  "         payload-end-negative payload-end-short image-checksum config-garbage\n"
                  "         config-checksum end-marker archive-checksum block-size-zero\n"
                  "         block-too-large block-checksum block-decode entry-name entry-data\n"
-                 "         entry-type archive-left decoded-left\n");
+                 "         entry-type archive-left decoded-left last-name=TEXT\n"
+                 "The payload is written back without a digest record, as older builders wrote it.\n");
     return 2;
   }
   const std::string damage = argv[3];
@@ -193,12 +202,10 @@ int main(int argc, char** argv) {
     rebuildConfig = true;  // written below as zeros
   } else if (damage == "config-checksum") {
     // The end marker changes but the key (the expected checksum) does not.
-    if (m.config.size() < 4) Die("configuration too short");
-    m.config.back() ^= 0x55;
+    m.config[EndMarkerLastByte(m.config)] ^= 0x55;
     rebuildConfig = true;
   } else if (damage == "end-marker") {
-    if (m.config.size() < 4) Die("configuration too short");
-    m.config.back() ^= 0x55;
+    m.config[EndMarkerLastByte(m.config)] ^= 0x55;
     configKey = Sum(m.config);
     rebuildConfig = true;
   } else if (damage == "archive-checksum") {
@@ -207,6 +214,14 @@ int main(int argc, char** argv) {
   } else if (damage == "entry-name") {
     Bytes& r = firstRecord();
     r.erase(r.begin(), r.begin() + static_cast<long>(NameEnd(r)));
+  } else if (damage.rfind("last-name=", 0) == 0) {
+    // The last entry gets another stored name; the entries in front of it
+    // would be written first by a walk that checks names as it goes.
+    if (m.records.empty()) Die("the installer has no entries");
+    Bytes& r = m.records.back();
+    const std::string name = damage.substr(10);
+    r.erase(r.begin(), r.begin() + static_cast<long>(NameEnd(r)));
+    r.insert(r.begin(), name.begin(), name.end());
   } else if (damage == "entry-data") {
     Bytes& r = firstRecord();
     if (m.header.EntrySizes[0] < 1) Die("the first entry has no data");
