@@ -113,7 +113,8 @@ if(engine_probe_srcs AND TARGET brisolt-engine)
   add_executable(engine-probe WIN32 ${engine_probe_srcs} ${engine_runtime_srcs} ${engine_rc})
   target_link_libraries(engine-probe PRIVATE
     sea_win_engine sea_portable_engine lk_core_engine brisolt_win_system brisolt_engine_options)
-  # One LTO partition, as for the engine (the same internal compiler error).
+  # The engine's libraries are LTO objects: one partition, as for the engine
+  # (GCC 12 stops with an internal error in code split across partitions).
   target_link_options(engine-probe PRIVATE -s $<$<BOOL:${BRISOLT_ENGINE_LTO}>:-flto-partition=one>)
   set_target_properties(engine-probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${BRISOLT_BIN_DIR}/win")
 endif()

@@ -3,6 +3,7 @@
 #include "core/Crc32c.h"
 #include "installer/ArchiveRecord.h"
 #include "installer/ArchiveStream.h"
+#include "installer/BlockPrefetch.h"
 #include "installer/Destination.h"
 #include "installer/PayloadDigest.h"
 #include "installer/PayloadFormat.h"
@@ -28,12 +29,14 @@ int CheckNames(const ArchiveEntry& entry) {
   return kCorruptNone;
 }
 
-}  // namespace
-
-int CheckArchiveBeforeInstall(const uint8_t* archive, int32_t amount, bool compressed, bool verifyBlocks,
-                              const std::vector<int32_t>& entrySizes, const std::vector<uint32_t>* entryDigests) {
+// Every record once, as the installation walk reads them.
+int CheckWalk(const uint8_t* archive, int32_t amount, bool compressed, bool verifyBlocks,
+              const std::vector<int32_t>& entrySizes, const std::vector<uint32_t>* entryDigests) {
   ArchiveStream stream;
   stream.Begin(archive, amount, compressed, verifyBlocks);
+  // The installation walk that follows takes the first decoded blocks from
+  // here instead of decoding them again.
+  stream.KeepDecodedBlocks();
   for (size_t i = 0; i < entrySizes.size(); ++i) {
     if (const int code = stream.OpenRecord()) return code;
     ArchiveEntry entry;
@@ -54,6 +57,18 @@ int CheckArchiveBeforeInstall(const uint8_t* archive, int32_t amount, bool compr
       return kCorruptEntryDigest;
   }
   return stream.Finish();
+}
+
+}  // namespace
+
+int CheckArchiveBeforeInstall(const uint8_t* archive, int32_t amount, bool compressed, bool verifyBlocks,
+                              const std::vector<int32_t>& entrySizes, const std::vector<uint32_t>* entryDigests) {
+  // Blocks kept by an earlier check belong to another archive; those of a
+  // check that fails are of no use.
+  BlockPrefetch::ClearKept();
+  const int code = CheckWalk(archive, amount, compressed, verifyBlocks, entrySizes, entryDigests);
+  if (code != kCorruptNone) BlockPrefetch::ClearKept();
+  return code;
 }
 
 }  // namespace sea

@@ -7,7 +7,10 @@
 
 #include "core/Checksum.h"
 #include "core/Crc32c.h"
+#include "core/compress/BlockEncoder.h"
 #include "installer/ArchiveRecord.h"
+#include "installer/ArchiveStream.h"
+#include "installer/BlockPrefetch.h"
 #include "installer/PayloadDigest.h"
 #include "installer/PayloadFormat.h"
 
@@ -165,6 +168,61 @@ TEST(PayloadDigestTest, RecordRoundTripAndDamage) {
     EXPECT_EQ(kCorruptDigestRecord, ReadPayloadDigest(damaged.Bytes(), damaged.Length(), 3, read, present)) << at;
     EXPECT_TRUE(present);
   }
+}
+
+}  // namespace
+}  // namespace sea
+
+namespace sea {
+namespace {
+
+TEST(ArchiveCheckTest, CompressedBlocksDecodedOnceAreKeptForTheInstallationWalk) {
+  // Three compressed blocks: the check keeps them (as far as the decoders'
+  // room goes), the walk after it takes them and frees what is left.
+  std::vector<Entry> entries;
+  for (int i = 0; i < 3; ++i) {
+    std::string text;
+    while (text.size() < 20000) text += "entry " + std::to_string(i) + " line " + std::to_string(text.size()) + "\r\n";
+    entries.push_back({"file" + std::to_string(i) + ".txt", text});
+  }
+  const Built raw = Build(entries);
+  // The same records, each block compressed.
+  std::string archive;
+  for (size_t at = 0; at < raw.archive.size();) {
+    const uint32_t stored = uint8_t(raw.archive[at]) | uint8_t(raw.archive[at + 1]) << 8 |
+                            uint32_t{uint8_t(raw.archive[at + 2])} << 16;
+    std::vector<uint8_t> packed;
+    ASSERT_TRUE(lk::compress::CompressBlock(raw.archive.data() + at + 8, static_cast<int32_t>(stored),
+                                            lk::compress::kLevelMax, packed));
+    AppendWord(archive, static_cast<uint32_t>(packed.size()));
+    AppendWord(archive, lk::Checksum(packed.data(), static_cast<int32_t>(packed.size())));
+    archive.append(packed.begin(), packed.end());
+    at += 8 + stored;
+  }
+  const auto* bytes = reinterpret_cast<const uint8_t*>(archive.data());
+  const int32_t amount = static_cast<int32_t>(archive.size());
+  ASSERT_EQ(CheckArchiveBeforeInstall(bytes, amount, true, true, raw.sizes, &raw.digests), kCorruptNone);
+  const int kept = BlockPrefetch::KeptCount();
+  EXPECT_GE(kept, 1);
+  EXPECT_LE(kept, 3);
+
+  ArchiveStream walk;
+  walk.Begin(bytes, amount, true, true);
+  for (const Entry& e : entries) {
+    lk::String record;
+    ASSERT_EQ(walk.Next(record), kCorruptNone);
+    EXPECT_NE(std::string(record.c_str(), record.Length()).find(e.data), std::string::npos);
+  }
+  EXPECT_EQ(BlockPrefetch::KeptCount(), 0);
+  EXPECT_EQ(walk.Finish(), kCorruptNone);
+
+  // A failed check keeps nothing.
+  std::string damaged = archive;
+  damaged[damaged.size() - 3] ^= 0x10;
+  EXPECT_NE(CheckArchiveBeforeInstall(reinterpret_cast<const uint8_t*>(damaged.data()), amount, true, true,
+                                      raw.sizes, &raw.digests),
+            kCorruptNone);
+  EXPECT_EQ(BlockPrefetch::KeptCount(), 0);
 }
 
 }  // namespace
