@@ -10,8 +10,10 @@
 #include "installer/ArchiveCheck.h"
 #include "installer/ArchiveRecord.h"
 #include "installer/ConfigRows.h"
+#include "installer/ImageSignature.h"
 #include "installer/OptionBits.h"
 #include "installer/PayloadDigest.h"
+#include "installer/PayloadExtras.h"
 #include "installer/StoredName.h"
 
 namespace builder {
@@ -48,6 +50,10 @@ bool InspectInstaller(const std::vector<uint8_t>& file, Inspection& result) {
   if (code == sea::kNoPayloadSection) return Fail(result, code, "no .setup section");
   if (code != sea::kCorruptNone) return Fail(result, code, "the section table is damaged");
   const sea::PayloadSection& section = result.Section;
+  result.InstallerSignature = ReadSignatureInfo(file);
+  // A signed installer's own bytes end in front of its certificate table.
+  const sea::CertificateTable signature = sea::ReadCertificateTable(source, section.PeOffset, section.RawOffset);
+  const int64_t fileEnd = sea::UnsignedLength(source, signature);
   if (uint64_t{section.RawOffset} > file.size()) return Fail(result, sea::kCorruptSectionSeek, "section lies beyond the file");
   const uint8_t* payload = file.data() + section.RawOffset;
   int64_t available = std::min<int64_t>(sea::MappedPayloadSize(section), static_cast<int64_t>(file.size()) - section.RawOffset);
@@ -88,7 +94,8 @@ bool InspectInstaller(const std::vector<uint8_t>& file, Inspection& result) {
   int64_t amount = 0;
   if (config.ExternalArchive == 1) {
     archive = payload + archiveOffset;
-    amount = static_cast<int64_t>(file.size()) - (section.RawOffset + int64_t{archiveOffset});
+    amount = sea::WithoutSigningPadding(fileEnd - (section.RawOffset + int64_t{archiveOffset}), header.ArchiveSize,
+                                        signature);
   } else {
     archive = payload + archiveOffset;
     amount = int64_t{header.PayloadEnd} - archiveOffset;
@@ -99,6 +106,28 @@ bool InspectInstaller(const std::vector<uint8_t>& file, Inspection& result) {
   const bool digests = result.HasDigest && config.ExternalArchive != 1;
   if (digests && lk::Crc32c(archive, header.ArchiveSize) != digest.ArchiveDigest)
     return Fail(result, sea::kCorruptArchiveDigest, "archive digest");
+
+  // The uninstaller the engine writes: the stored signed image, else the
+  // image without the payload section, else a copy of the whole file.
+  // The record list follows the digest record.
+  sea::PayloadExtras extras;
+  const int64_t extrasAt = sea::PayloadExtrasOffset(header.PayloadEnd, result.HasDigest ? &digest : nullptr);
+  if (config.ExternalArchive != 1 && header.PayloadEnd > headerLength + int64_t{header.ConfigSize} &&
+      extrasAt <= available &&
+      sea::ReadPayloadExtras(payload + extrasAt, available - extrasAt, extras) != sea::kCorruptNone)
+    return Fail(result, sea::kCorruptPayloadExtras, "records behind the archive");
+  if (extras.HasSignedUninstaller()) {
+    result.StoredUninstaller = true;
+    lk::String stored;
+    if (sea::DecodeSignedUninstaller(extras, stored) != sea::kCorruptNone)
+      return Fail(result, sea::kCorruptPayloadExtras, "the stored uninstaller does not decode");
+    result.UninstallerImage.assign(stored.Bytes(), stored.Bytes() + stored.Length());
+  } else if (sea::HasFlag2(config.ProductFlags2, sea::kUninstallerWithoutPayload)) {
+    result.UninstallerImage.assign(image.Bytes(), image.Bytes() + image.Length());
+  } else {
+    result.UninstallerImage = file;
+  }
+  result.UninstallerSignature = ReadSignatureInfo(result.UninstallerImage);
 
   bool compressed = sea::HasFlag(config.ProductFlags, sea::kCompress);
   std::vector<uint8_t> stream;
@@ -182,6 +211,14 @@ std::string InspectionReport(const Inspection& r) {
   add("Publisher: %s\n", Shown(c.Publisher).c_str());
   add("Default folder: %s\n", Shown(c.DefaultDir).c_str());
   add("Uninstall: %s\\%s\n", Shown(c.UninstallSubdir).c_str(), Shown(c.UninstallerName).c_str());
+  auto signature = [](const SignatureInfo& info) {
+    if (!info.Signed) return std::string("not signed");
+    return "signed by " + (info.Signer.empty() ? std::string("an unreadable certificate") : info.Signer);
+  };
+  out += "Installer: " + signature(r.InstallerSignature) + "\n";
+  if (r.Code == 0)
+    out += std::string("Uninstaller: ") + (r.StoredUninstaller ? "stored image, " : "derived at run time, ") +
+         signature(r.UninstallerSignature) + "\n";
   out += "Options:";
   for (int i = 0; i < sea::OptionBitCount(); ++i) {
     const sea::OptionBit& bit = sea::OptionBitTable()[i];

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/SignatureInfo.h"
 #include "installer/PayloadFormat.h"
 #include "installer/SetupConfig.h"
 
@@ -30,6 +31,10 @@ struct Inspection {
   sea::SetupConfig Config;
   std::vector<InspectedEntry> Entries;
   int32_t BlockCount = 0;
+  SignatureInfo InstallerSignature;    ///< the installer's own certificate table
+  bool StoredUninstaller = false;      ///< the payload carries a signed uninstaller image
+  SignatureInfo UninstallerSignature;  ///< the certificate table of the uninstaller written
+  std::vector<uint8_t> UninstallerImage;  ///< what the engine writes as the uninstaller
   int32_t RangeCodedBlocks = 0;  ///< blocks of the range-coded kind
   bool HasDigest = false;  ///< the payload carries the CRC-32C digest record
   int Code = 0;         ///< the engine's corrupt code of the first failed check; 0 when sound

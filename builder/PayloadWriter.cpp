@@ -307,7 +307,8 @@ class BlockFiller {
 }  // namespace
 
 bool BuildInstallerTo(const Project& project, const std::vector<uint8_t>& engine, int64_t engineTime,
-                      OutputSink& sink, BuiltInstaller& built, Diagnostics& diagnostics, const BuildProgress* progress) {
+                      OutputSink& sink, BuiltInstaller& built, Diagnostics& diagnostics, const BuildProgress* progress,
+                      const std::vector<uint8_t>* extras) {
   const std::string& file = project.ProjectPath;
   int64_t clamp = project.TimeStamp;
   auto stampOf = [&](int64_t seconds) { return StampFromUnixTime(clamp >= 0 ? std::min(seconds, clamp) : seconds); };
@@ -494,8 +495,15 @@ bool BuildInstallerTo(const Project& project, const std::vector<uint8_t>& engine
                                      "section; it is stored inside the section instead");
     Project inside = project;
     inside.ExternalArchive = false;
-    return BuildInstallerTo(inside, engine, engineTime, sink, built, diagnostics, progress);
+    return BuildInstallerTo(inside, engine, engineTime, sink, built, diagnostics, progress, extras);
   }
+  // The record list (installer/PayloadExtras.h) follows an inside archive;
+  // behind an external one there is no place the engine looks for it.
+  const std::vector<uint8_t> noExtras;
+  const std::vector<uint8_t>& records = extras != nullptr && !external ? *extras : noExtras;
+  if (external && extras != nullptr && !extras->empty())
+    diagnostics.Warning(file, 0, "the archive is stored behind the section, where the signed uninstaller cannot be "
+                                 "stored: the uninstaller is derived at run time and is not signed");
 
   // The section's final size, the header in front of the configuration, and
   // the image checksum over the executable in front of the payload.
@@ -505,7 +513,8 @@ bool BuildInstallerTo(const Project& project, const std::vector<uint8_t>& engine
   digest.ArchiveDigest = pipeline.ArchiveDigest();
   const uint64_t digestSize = withDigest ? static_cast<uint64_t>(sea::WritePayloadDigest(digest).Length()) : 0;
   const uint64_t sectionSize =
-      external ? static_cast<uint64_t>(archiveOffset) : archiveStart - placed.RawOffset + archiveSize + digestSize;
+      external ? static_cast<uint64_t>(archiveOffset)
+               : archiveStart - placed.RawOffset + archiveSize + digestSize + records.size();
   if (!PlaceSection(image, sea::kPayloadSectionName, sectionSize, placed, error)) {
     diagnostics.Error(file, 0, error);
     return false;
@@ -522,6 +531,11 @@ bool BuildInstallerTo(const Project& project, const std::vector<uint8_t>& engine
     const lk::String record = sea::WritePayloadDigest(digest);
     written = written && sink.WriteAt(end, record.Bytes(), static_cast<size_t>(record.Length()));
     end += static_cast<uint64_t>(record.Length());
+  }
+  // The record list (the signed uninstaller) follows the digest record.
+  if (!records.empty()) {
+    written = written && sink.WriteAt(end, records.data(), records.size());
+    end += records.size();
   }
   const uint64_t sectionEnd = uint64_t{placed.RawOffset} + placed.RawSize;
   if (!external && sectionEnd > end) {
@@ -544,9 +558,9 @@ bool BuildInstallerTo(const Project& project, const std::vector<uint8_t>& engine
 }
 
 bool BuildInstaller(const Project& project, const std::vector<uint8_t>& engine, int64_t engineTime,
-                    BuiltInstaller& built, Diagnostics& diagnostics) {
+                    BuiltInstaller& built, Diagnostics& diagnostics, const std::vector<uint8_t>& extras) {
   MemorySink sink;
-  if (!BuildInstallerTo(project, engine, engineTime, sink, built, diagnostics, nullptr)) return false;
+  if (!BuildInstallerTo(project, engine, engineTime, sink, built, diagnostics, nullptr, &extras)) return false;
   built.Image.swap(sink.Bytes());
   return true;
 }

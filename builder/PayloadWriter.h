@@ -54,14 +54,17 @@ std::vector<int32_t> PlanBlocks(int64_t streamLength, const std::vector<int64_t>
 
 /// Builds the installer: reads every source file, writes the configuration
 /// block and the archive, and appends the payload to `engine` (the engine
-/// executable's bytes). Problems go to `diagnostics`.
+/// executable's bytes). Problems go to `diagnostics`. `extras` (a record
+/// list, installer/PayloadExtras.h) is stored behind an inside archive.
 bool BuildInstaller(const Project& project, const std::vector<uint8_t>& engine, int64_t engineTime,
-                    BuiltInstaller& built, Diagnostics& diagnostics);
+                    BuiltInstaller& built, Diagnostics& diagnostics,
+                    const std::vector<uint8_t>& extras = std::vector<uint8_t>());
 
 /// The same build written to `sink` as it goes (Image stays empty): the
 /// archive is streamed from the source files, so memory stays bounded by
 /// the compression threads times the block size. `progress` may be null.
 bool BuildInstallerTo(const Project& project, const std::vector<uint8_t>& engine, int64_t engineTime,
-                      OutputSink& sink, BuiltInstaller& built, Diagnostics& diagnostics, const BuildProgress* progress);
+                      OutputSink& sink, BuiltInstaller& built, Diagnostics& diagnostics, const BuildProgress* progress,
+                      const std::vector<uint8_t>* extras = nullptr);
 
 }  // namespace builder

@@ -17,6 +17,8 @@
 #include "builder/OutputChecks.h"
 #include "builder/PayloadWriter.h"
 #include "builder/Project.h"
+#include "builder/SelfLocation.h"
+#include "builder/Signing.h"
 #include "installer/OptionBits.h"
 
 namespace fs = std::filesystem;
@@ -40,7 +42,7 @@ constexpr char kBuildUsage[] =
     "  -o, --output <file>    the setup executable to write (default: setup.exe\n"
     "                         next to the project file)\n"
     "  --engine <file>        the engine executable (default: brisolt-engine.exe\n"
-    "                         next to brisolt-build)\n"
+    "                         next to brisolt-build, else in ../lib/brisolt)\n"
     "  --block-size <bytes>   archive block size, 4096 to 67108864 (default: the\n"
     "                         project's [build] block_size, else 8388608 at the\n"
     "                         fast level and 67108864 at the maximal one)\n"
@@ -49,6 +51,13 @@ constexpr char kBuildUsage[] =
     "                         core); memory grows with threads times block size\n"
     "  -q, --quiet            no progress and no summary line (errors and warnings\n"
     "                         are still printed)\n"
+    "  --sign                 sign the installer and its uninstaller (Authenticode,\n"
+    "                         SHA-256) with osslsigncode\n"
+    "  --pkcs12 <file>        the certificate and private key to sign with\n"
+    "  --password-env <name>  environment variable holding the PKCS#12 password\n"
+    "                         (default: BRISOLT_SIGN_PASSWORD)\n"
+    "  --password-file <file> file whose first line is the PKCS#12 password\n"
+    "  --timestamp <url>      RFC 3161 time-stamp server (default: none)\n"
     "\n"
     "On a terminal, progress goes to stderr while the build runs; the summary\n"
     "line (entries, input bytes, installer bytes, ratio, time) goes to stdout.\n"
@@ -56,10 +65,14 @@ constexpr char kBuildUsage[] =
     "Errors are reported as file:line: error: message; no output is left behind.\n";
 
 constexpr char kInspectUsage[] =
-    "Usage: brisolt-build inspect <setup.exe>\n"
+    "Usage: brisolt-build inspect <setup.exe> [--uninstaller <file>]\n"
     "\n"
     "Prints the payload header, a summary of the configuration and the entry\n"
-    "list, and verifies every checksum. Exit code 0 when the installer is sound.\n";
+    "list, who signed the installer and its stored uninstaller, and verifies\n"
+    "every checksum. Exit code 0 when the installer is sound.\n"
+    "\n"
+    "  --uninstaller <file>   also write the uninstaller executable the engine\n"
+    "                         would write from this installer\n";
 
 bool WantsHelp(int argc, char** argv, int from) {
   for (int i = from; i < argc; ++i) {
@@ -75,12 +88,7 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
   return !in.bad();
 }
 
-std::string DefaultEngine() {
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return "brisolt-engine.exe";
-  return (self.parent_path() / "brisolt-engine.exe").string();
-}
+std::string DefaultEngine() { return builder::DefaultEnginePath(); }
 
 int64_t ModificationTime(const std::string& path) {
   std::error_code ec;
@@ -100,6 +108,8 @@ int RunBuild(int argc, char** argv) {
   long long blockSize = 0;
   bool quiet = false;
   long long threads = 0;
+  bool sign = false;
+  builder::SignOptions signing;
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&](const char* name) -> const char* {
@@ -138,6 +148,22 @@ int RunBuild(int argc, char** argv) {
         std::fprintf(stderr, "brisolt-build: error: --level must be 'fast' or 'max', not '%s'\n", level.c_str());
         return 1;
       }
+    } else if (arg == "--sign") {
+      sign = true;
+    } else if (arg == "--pkcs12") {
+      signing.Pkcs12 = value("--pkcs12");
+    } else if (arg == "--password-env") {
+      signing.PasswordVariable = value("--password-env");
+    } else if (arg == "--password-file") {
+      signing.PasswordFile = value("--password-file");
+    } else if (arg == "--timestamp") {
+      signing.TimestampUrl = value("--timestamp");
+    } else if (arg == "--password" || arg == "--pass") {
+      // A password on the command line is visible to every user of the
+      // machine through the process list.
+      std::fprintf(stderr, "brisolt-build: error: the password is not taken from the command line; use "
+                           "--password-env or --password-file\n");
+      return 1;
     } else if (!arg.empty() && arg[0] == '-') {
       std::fprintf(stderr, "brisolt-build: error: unknown option '%s'\n", arg.c_str());
       return 1;
@@ -171,6 +197,12 @@ int RunBuild(int argc, char** argv) {
   if (!diagnostics.HasErrors() && !ReadFile(engine, engineBytes)) diagnostics.Error(engine, 0, "cannot read the engine executable");
   if (!diagnostics.HasErrors()) builder::CheckEngineImage(engine, engineBytes, diagnostics);
   if (!diagnostics.HasErrors()) builder::CheckOutputPath(output, project, engine, diagnostics);
+  if (sign && !diagnostics.HasErrors()) builder::CheckSignOptions(signing, diagnostics);
+  signing.Description = project.Name;
+  // With --sign the uninstaller image is signed first and stored in the
+  // payload; the installer is signed once it is written.
+  std::vector<uint8_t> extras;
+  if (sign && !diagnostics.HasErrors()) builder::SignedUninstallerRecords(project, signing, engineBytes, extras, diagnostics);
   if (diagnostics.HasErrors()) {
     diagnostics.Print();
     return 1;
@@ -187,13 +219,14 @@ int RunBuild(int argc, char** argv) {
   const builder::BuildProgress progress = progressLine.Callback();
   if (built_ok)
     built_ok = BuildInstallerTo(project, engineBytes, ModificationTime(engine), sink, built, diagnostics,
-                                progressLine.Enabled() ? &progress : nullptr);
+                                progressLine.Enabled() ? &progress : nullptr, &extras);
   progressLine.Finish();
   if (built_ok && !sink.Close()) {
     diagnostics.Error(output, 0, "cannot write the output file");
     built_ok = false;
   }
   std::error_code ec;
+  if (built_ok && sign) built_ok = builder::SignWrittenInstaller(signing, temporary, project.ProjectPath, built, diagnostics);
   if (built_ok) {
     fs::rename(temporary, output, ec);
     if (ec) {
@@ -213,7 +246,12 @@ int RunBuild(int argc, char** argv) {
 
 int RunInspect(int argc, char** argv) {
   if (WantsHelp(argc, argv, 2)) return Usage(kInspectUsage, 0);
-  if (argc != 3) return Usage(kInspectUsage, 1);
+  std::string uninstallerOut;
+  if (argc == 5 && std::strcmp(argv[3], "--uninstaller") == 0) {
+    uninstallerOut = argv[4];
+  } else if (argc != 3) {
+    return Usage(kInspectUsage, 1);
+  }
   std::vector<uint8_t> file;
   if (!ReadFile(argv[2], file)) {
     std::fprintf(stderr, "%s: error: cannot read the file\n", argv[2]);
@@ -222,6 +260,16 @@ int RunInspect(int argc, char** argv) {
   builder::Inspection inspection;
   bool sound = builder::InspectInstaller(file, inspection);
   std::fputs(builder::InspectionReport(inspection).c_str(), stdout);
+  if (sound && !uninstallerOut.empty()) {
+    std::ofstream out(uninstallerOut, std::ios::binary | std::ios::trunc);
+    const std::vector<uint8_t>& image = inspection.UninstallerImage;
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    out.close();
+    if (!out) {
+      std::fprintf(stderr, "%s: error: cannot write the file\n", uninstallerOut.c_str());
+      return 1;
+    }
+  }
   return sound ? 0 : 1;
 }
 

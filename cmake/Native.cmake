@@ -111,6 +111,26 @@ if(BRISOLT_WINDOWS)
   include(cmake/WineTests.cmake)
 endif()
 
+# --- Windows builder flavour (superbuild) ---------------------------------------
+option(BRISOLT_WINDOWS_BUILDER "Cross-build brisolt-build.exe, the builder for Windows" ON)
+if(BRISOLT_WINDOWS_BUILDER)
+  ExternalProject_Add(brisolt_winbuilder
+    SOURCE_DIR "${BRISOLT_SOURCE_DIR}"
+    BINARY_DIR "${CMAKE_BINARY_DIR}/winbuilder"
+    CMAKE_ARGS
+      "-DCMAKE_TOOLCHAIN_FILE=${BRISOLT_SOURCE_DIR}/cmake/mingw-x86_64.cmake"
+      -DBRISOLT_TARGET=winbuilder
+      "-DBRISOLT_BIN_DIR=${BRISOLT_BIN_DIR}"
+      -DCMAKE_BUILD_TYPE=Release
+    BUILD_ALWAYS ON
+    INSTALL_COMMAND ""
+    USES_TERMINAL_CONFIGURE ON
+    USES_TERMINAL_BUILD ON)
+endif()
+
+# --- installation layout and packages (cmake --install, cpack) ----------------
+include(cmake/Packaging.cmake)
+
 # --- fuzz flavour (superbuild) ------------------------------------------------
 if(BRISOLT_FUZZ)
   find_program(BRISOLT_CLANGXX NAMES clang++ clang++-14 REQUIRED)

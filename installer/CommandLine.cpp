@@ -10,7 +10,7 @@ namespace {
 // How an option text is compared with the remainder of an atom.
 enum class Match { Exact, Prefix };
 
-enum class Option { Automatic, InstallDir, DisplayName, Uninstall, RunAfter, Batch1, Batch2, Batch3, Minimised };
+enum class Option { Automatic, InstallDir, DisplayName, Uninstall, RunAfter, Batch1, Batch2, Batch3, Minimised, NoRestart };
 
 struct OptionRow {
   const char* text;
@@ -30,6 +30,7 @@ constexpr OptionRow kOptions[] = {
     {"B2:\"", Match::Prefix, Option::Batch2},
     {"B3:\"", Match::Prefix, Option::Batch3},
     {"MIN", Match::Exact, Option::Minimised},
+    {"NORESTART", Match::Exact, Option::NoRestart},
 };
 
 bool Matches(const lk::String& remainder, const OptionRow& row) {
@@ -105,6 +106,9 @@ void Apply(Option option, const lk::String& value, CommandLineOptions& options) 
       break;
     case Option::Minimised:
       options.MinimisedStart = true;
+      break;
+    case Option::NoRestart:
+      options.NoRestart = true;
       break;
   }
 }
@@ -233,7 +237,7 @@ bool ParseWideCommandLine(const uint16_t* commandLine, CommandLineOptions& optio
 lk::String UsageText(const char* reason, const char* programName) {
   return lk::String::Formatted(
       "%s\r\n\r\nUsage:\r\n%s [/a] [/b1:\"commands\"] [/b2:\"commands\"] [/b3:\"commands\"] "
-      "[/d:\"dir\"] [/n:\"name\"] [/u:\"name\"] [/r:\"program\"]\r\n\r\n"
+      "[/d:\"dir\"] [/n:\"name\"] [/u:\"name\"] [/r:\"program\"] [/norestart]\r\n\r\n"
       "/a                  \tAutomatic mode.\r\n"
       "/d:\"dir\"        \tOverride installation directory.\r\n"
       "/b1:\"commands\"\tAdd commands to the end of the Pre-Installation Batch.\r\n"
@@ -241,7 +245,8 @@ lk::String UsageText(const char* reason, const char* programName) {
       "/b3:\"commands\"\tAdd commands to the end of the Installation-Exit Batch.\r\n"
       "/n:\"name\"\tOverride product name.\r\n"
       "/u:\"name\"\tUninstall product by name.\r\n"
-      "/r:\"program\"\tRun the specified program after a successful installation.",
+      "/r:\"program\"\tRun the specified program after a successful installation.\r\n"
+      "/norestart\tDo not restart Windows after the installation, and do not ask.",
       reason != nullptr ? reason : "", programName != nullptr ? programName : "");
 }
 

@@ -26,6 +26,7 @@ struct CommandLineOptions {
   bool AutomaticMode = false;   ///< /a
   bool UninstallMode = false;   ///< /u
   bool MinimisedStart = false;  ///< MIN
+  bool NoRestart = false;       ///< /norestart: no restart and no restart question in this run
   lk::String InstallDir;        ///< /d:"dir", quotes removed
   lk::String DisplayName;       ///< /n:"name", quotes removed
   lk::String UninstallName;     ///< /u:"name", quotes removed

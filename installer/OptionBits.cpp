@@ -82,6 +82,7 @@ constexpr OptionBit kTable[] = {
     {F2, kLogReinstallBatch, "log_reinstall_batch", "capture the reinstall batch output in the log", false, false},
     {F2, kButtonImages, "button_images", "buttons carry small images", false, false},
     {F2, kNoShortcutsOnRemovable, "no_shortcuts_on_removable", "no shortcuts when installing to removable or CD-ROM drives", false, false},
+    {F2, kDeploymentExitCodes, "deployment_exit_codes", "exit codes for deployment tools (0, 3010, 1602, 1603, ...); no automatic restart", false, false},
 };
 
 constexpr int kCount = static_cast<int>(sizeof(kTable) / sizeof(kTable[0]));

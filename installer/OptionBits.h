@@ -87,6 +87,7 @@ enum ProductFlag2 : int {
   kLogReinstallBatch = 9,
   kButtonImages = 10,
   kNoShortcutsOnRemovable = 11,
+  kDeploymentExitCodes = 20,
 };
 
 /// True when bit `bit` of the 64-bit `ProductFlags` value is set.

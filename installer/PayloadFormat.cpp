@@ -5,6 +5,7 @@
 #include "core/BlockCodec.h"
 #include "core/Checksum.h"
 #include "core/Version.h"
+#include "installer/ImageSignature.h"
 
 namespace sea {
 namespace {
@@ -175,7 +176,10 @@ int BuildUninstallerImage(ByteSource& file, const PayloadSection& section, bool 
                           uint32_t imageChecksum, bool buildImage, lk::String& image,
                           int64_t& uninstallerSize) {
   image.Clear();
-  const int64_t fileLength = file.Length();
+  // A certificate table appended by a signing tool is not part of the
+  // installer: it is left out of the checksum and of the uninstaller.
+  const CertificateTable signature = ReadCertificateTable(file, section.PeOffset, section.RawOffset);
+  const int64_t fileLength = UnsignedLength(file, signature);
   const int32_t headLength = static_cast<int32_t>(section.RawOffset);
   lk::String head;
   if (headLength < 0 || headLength > fileLength) return kCorruptImageRead;
@@ -186,15 +190,18 @@ int BuildUninstallerImage(ByteSource& file, const PayloadSection& section, bool 
   if (verifyChecksum) {
     // The range starts behind the PE checksum field, which the builder fills
     // after computing this value.
-    const uint32_t sum = lk::ChecksumRange(head, section.PeOffset + kImageChecksumStart, lk::kToEnd);
+    const uint32_t sum = ImageChecksumWithoutSignature(head, section.PeOffset + kImageChecksumStart, signature);
     if (sum != imageChecksum) return kCorruptImageChecksum;
   }
   if (!buildImage) {
-    uninstallerSize = fileLength;
+    uninstallerSize = file.Length();
     return kCorruptNone;
   }
 
-  const int64_t trailing = fileLength - int64_t{section.RawOffset} - section.RawSize;
+  int64_t trailing = fileLength - int64_t{section.RawOffset} - section.RawSize;
+  // Signing tools align the table to eight bytes with zeros; that padding
+  // belongs to the signature, not to the program.
+  if (signature.Signed() && trailing < 8) trailing = 0;
   if (trailing > 0) {
     char* tail = head.Extend(static_cast<int32_t>(trailing));
     if (tail == nullptr ||
@@ -221,6 +228,7 @@ int BuildUninstallerImage(ByteSource& file, const PayloadSection& section, bool 
       std::memset(target, 0, kSectionHeaderSize);
     if (j < n - 1) SubtractDword(head, to + 20, section.RawSize);
   }
+  if (signature.Signed()) ClearSignatureFields(head, pe, signature);
   uninstallerSize = head.Length();
   image.Swap(head);
   return kCorruptNone;

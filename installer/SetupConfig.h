@@ -101,6 +101,7 @@ struct SetupConfig {
   bool AutomaticMode = false;   ///< /a, then possibly row 3
   bool UninstallMode = false;   ///< /u
   bool MinimisedStart = false;  ///< MIN
+  bool NoRestart = false;       ///< /norestart
   lk::String InstallDir;        ///< /d; a non-empty value wins over the defaults
   lk::String UninstallName;     ///< /u:"name"
   lk::String RunAfter;          ///< /r

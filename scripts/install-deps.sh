@@ -15,6 +15,7 @@ PKGS=(
   libgtest-dev googletest
   libtomlplusplus-dev
   msitools wixl mingw-w64-tools fonts-dejavu-core
+  osslsigncode openssl dpkg-dev unzip
 )
 OPTIONAL_PKGS=(nsis msitools wixl gzip lz4 xz-utils zstd time hyperfine)
 

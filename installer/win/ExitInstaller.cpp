@@ -1,6 +1,9 @@
 #include "installer/win/ExitInstaller.h"
 
 #include "core/win/WinApi.h"
+#include "installer/DeploymentExit.h"
+#include "installer/OptionBits.h"
+#include "installer/SetupConfig.h"
 #include "installer/win/EngineState.h"
 
 namespace sea::win {
@@ -44,6 +47,10 @@ ExitHooks& ExitSteps() {
 }
 
 void ExitInstaller(int code) {
+  // The uninstaller's codes stay as they are; its configuration is not
+  // the installer's.
+  const SetupConfig& config = GlobalSetupConfig();
+  code = InstallerExitCode(code, CurrentRunOutcome(), !config.UninstallMode && config.Flag2(kDeploymentExitCodes));
   if (g_exiting) EndProcess(code);
   g_exiting = true;
   EngineState& state = Engine();

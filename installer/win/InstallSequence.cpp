@@ -12,6 +12,7 @@
 #include "core/win/SystemFolders.h"
 #include "core/win/WinApi.h"
 #include "installer/ArchiveRecords.h"
+#include "installer/DeploymentExit.h"
 #include "installer/DestinationRules.h"
 #include "installer/InstallRun.h"
 #include "installer/MessageTable.h"
@@ -183,7 +184,9 @@ void CommitRestorePoint(const SetupConfig& config) {
 }
 
 bool DecideRestart(const SetupConfig& config) {
-  switch (DecideRestartAction(config.Flag(kRebootRequired), config.AutomaticMode, config.Flag(kAskBeforeRestart))) {
+  const RestartAction written =
+      DecideRestartAction(config.Flag(kRebootRequired), config.AutomaticMode, config.Flag(kAskBeforeRestart));
+  switch (AdjustRestartAction(written, config.NoRestart, config.Flag2(kDeploymentExitCodes), config.AutomaticMode)) {
     case RestartAction::kNone:
       return false;
     case RestartAction::kRestartNow:
@@ -319,6 +322,8 @@ void RunInstallSequence() {
   // The log, the restart and the finishing steps.
   FinishInstallLog(TheEarlierInstallation().Found, true, FailureSummary());
   state.RestartChosen = DecideRestart(config);
+  CurrentRunOutcome() =
+      InstallationOutcome(!FailureSummary().IsEmpty(), config.Flag(kRebootRequired), state.RestartChosen);
   RunInstallationExitBatch();
   RemoveEmptyFolders(config);
   RestoreRedirection(config);

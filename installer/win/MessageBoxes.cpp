@@ -5,6 +5,7 @@
 
 #include "core/Fatal.h"
 #include "core/MarkedText.h"
+#include "installer/DeploymentExit.h"
 #include "installer/MessageTable.h"
 #include "installer/OptionBits.h"
 #include "installer/SetupConfig.h"
@@ -181,6 +182,7 @@ bool AskOkCancel(const lk::String& text, const char* caption) {
 }
 
 void CancelInstallation() {
+  CurrentRunOutcome() = RunOutcome::kCancelled;
   const SetupConfig& config = GlobalSetupConfig();
   if (!config.AutomaticMode) {
     const bool uninstalling = config.UninstallMode;

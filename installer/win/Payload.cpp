@@ -4,6 +4,8 @@
 #include "core/Fatal.h"
 #include "core/win/WinApi.h"
 #include "installer/ArchiveCheck.h"
+#include "installer/DeploymentExit.h"
+#include "installer/ImageSignature.h"
 #include "installer/OwnImage.h"
 #include "installer/SetupConfig.h"
 
@@ -35,6 +37,7 @@ void FailIf(int code) {
 void SetCorruptTextSource(CorruptTextSource source) { gCorruptText = source; }
 
 void Corrupt(int code) {
+  CurrentRunOutcome() = RunOutcome::kDamaged;
   lk::String text = gCorruptText ? gCorruptText() : lk::String();
   if (text.IsEmpty()) text = kCorruptFallbackText;
   // The message comes from the payload's own table: its "%d" is replaced
@@ -55,6 +58,9 @@ void Payload::Open(lk::File& setupFile) {
   // The parts read at file offsets must come from the running image itself;
   // its headers lie in the first mapped page.
   if (!SectionTableMatches(source, base, 4096)) Corrupt(kCorruptImageRead);
+  // A signed installer ends with its certificate table; the installer's own
+  // bytes end in front of it.
+  signature_ = ReadCertificateTable(source, section_.PeOffset, section_.RawOffset);
   payload_ = base + section_.VirtualAddress;
   mapped_ = MappedPayloadSize(section_);
   int32_t headerLength = 0;
@@ -83,16 +89,33 @@ void Payload::DecodeConfiguration(lk::String& block) const {
 
 void Payload::VerifyImage(bool verifyChecksum, bool buildImage) {
   FileByteSource source(*file_);
-  FailIf(BuildUninstallerImage(source, section_, verifyChecksum, header_.ImageChecksum, buildImage,
-                               uninstallerImage_, uninstallerSize_));
+  // The record list behind an inside archive and its digest record; an
+  // external archive runs to the end of the file and has none.
+  const int64_t extrasAt = PayloadExtrasOffset(header_.PayloadEnd, hasDigest_ ? &digest_ : nullptr);
+  if (GlobalSetupConfig().ExternalArchive != 1 && header_.PayloadEnd > archiveOffset_ && extrasAt <= mapped_)
+    FailIf(ReadPayloadExtras(payload_ + extrasAt, mapped_ - extrasAt, extras_));
+  // A signed uninstaller stored by the builder replaces the derived one: an
+  // image cut out of a signed installer can carry no valid signature.
+  const bool derive = buildImage && !extras_.HasSignedUninstaller();
+  FailIf(BuildUninstallerImage(source, section_, verifyChecksum, header_.ImageChecksum, derive, uninstallerImage_,
+                               uninstallerSize_));
+  if (extras_.HasSignedUninstaller()) {
+    FailIf(DecodeSignedUninstaller(extras_, uninstallerImage_));
+    uninstallerSize_ = uninstallerImage_.Length();
+  }
+}
+
+UninstallerBytes Payload::UninstallerImageBytes() const {
+  return {uninstallerImage_.Bytes(), uninstallerImage_.Length()};
 }
 
 void Payload::LoadArchive(bool external, bool compressed, bool verifyBlocks) {
   const uint8_t* archive = nullptr;
   int64_t amount = 0;
   if (external) {
+    FileByteSource source(*file_);
     const int64_t start = int64_t{section_.RawOffset} + archiveOffset_;
-    amount = file_->Length() - start;
+    amount = WithoutSigningPadding(UnsignedLength(source, signature_) - start, header_.ArchiveSize, signature_);
     // The amount must match before anything is allocated for it.
     if (amount != header_.ArchiveSize) Corrupt(kCorruptArchiveAmount);
     if (!file_->ReadRange(start, static_cast<int32_t>(amount), externalArchive_))

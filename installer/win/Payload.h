@@ -8,7 +8,9 @@
 #include "core/String.h"
 #include "core/win/File.h"
 #include "installer/ArchiveStream.h"
+#include "installer/ImageSignature.h"
 #include "installer/PayloadDigest.h"
+#include "installer/PayloadExtras.h"
 #include "installer/PayloadFormat.h"
 
 namespace sea::win {
@@ -21,6 +23,12 @@ void SetCorruptTextSource(CorruptTextSource source);
 /// Shows the corrupt-installer message with the code, even in automatic
 /// mode, and ends the program with exit code 1.
 [[noreturn]] void Corrupt(int code);
+
+/// Bytes of the uninstaller executable to write (not owned).
+struct UninstallerBytes {
+  const uint8_t* Data = nullptr;
+  int32_t Length = 0;
+};
 
 /// The payload of the running module.
 class Payload {
@@ -53,6 +61,13 @@ class Payload {
   const uint8_t* Address() const { return payload_; }
   const lk::String& UninstallerImage() const { return uninstallerImage_; }
   int64_t UninstallerSize() const { return uninstallerSize_; }
+  /// What the uninstaller executable is written from: the signed image the
+  /// builder stored in the payload when there is one, else the image derived
+  /// from this executable (empty when the uninstaller is a copy of the whole
+  /// executable, ProductFlags2 bit 5 clear). Valid after VerifyImage.
+  UninstallerBytes UninstallerImageBytes() const;
+  /// True when the payload carries a signed uninstaller image.
+  bool HasSignedUninstaller() const { return extras_.HasSignedUninstaller(); }
   /// Frees the uninstaller image once it has been written.
   void ReleaseUninstallerImage() { uninstallerImage_.Clear(); }
 
@@ -69,6 +84,8 @@ class Payload {
   bool hasDigest_ = false;
   lk::String uninstallerImage_;
   int64_t uninstallerSize_ = 0;
+  CertificateTable signature_;  ///< where a signing tool put its table
+  PayloadExtras extras_;
 };
 
 /// The one payload of the process.

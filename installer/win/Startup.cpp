@@ -64,6 +64,7 @@ void CopyIntoConfig(const CommandLineOptions& options, SetupConfig& config) {
   config.AutomaticMode = options.AutomaticMode;
   config.UninstallMode = options.UninstallMode;
   config.MinimisedStart = options.MinimisedStart;
+  config.NoRestart = options.NoRestart;
   config.InstallDir = options.InstallDir;
   config.DisplayName = options.DisplayName;
   config.UninstallName = options.UninstallName;

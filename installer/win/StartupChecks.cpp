@@ -5,6 +5,7 @@
 #include "core/win/Privileges.h"
 #include "core/win/Registry.h"
 #include "core/win/WinApi.h"
+#include "installer/DeploymentExit.h"
 #include "installer/MessageTable.h"
 #include "installer/OptionBits.h"
 #include "installer/SetupConfig.h"
@@ -20,7 +21,8 @@ constexpr char kUninstallRoot[] = "Software\\Microsoft\\Windows\\CurrentVersion\
 // Held until the process ends; the system releases it then.
 HANDLE g_instanceMutex = nullptr;
 
-[[noreturn]] void Refuse(const lk::String& text) {
+[[noreturn]] void Refuse(const lk::String& text, RunOutcome outcome = RunOutcome::kFailed) {
+  CurrentRunOutcome() = outcome;
   ErrorBox(text);
   ExitInstaller(1);
 }
@@ -39,8 +41,9 @@ void CheckBitness() {
   const SetupConfig& config = GlobalSetupConfig();
   const int refusal = BitnessRefusal(config.Bitness, lk::win::Is64BitWindows());
   if (refusal != 0) {
+    CurrentRunOutcome() = RunOutcome::kWrongSystem;
     if (config.AutomaticMode) ExitInstaller(1);
-    Refuse(FormatMessageText(Message(kMessageWrongBitness), lk::String::Number(refusal)));
+    Refuse(FormatMessageText(Message(kMessageWrongBitness), lk::String::Number(refusal)), RunOutcome::kWrongSystem);
   }
   if (config.Bitness == 1 && config.RedirectionFailed) lk::Fatal("Wow64DisableWow64FsRedirection() failed");
 }
@@ -48,20 +51,23 @@ void CheckBitness() {
 void CheckExcludedSystems() {
   const SetupConfig& config = GlobalSetupConfig();
   if ((SystemBit(lk::win::CurrentOsVersion()) & config.ExcludedSystems) == 0) return;
-  Refuse(FormatMessageText(Message(kMessageExcludedSystem), lk::win::OsDescriptionText()));
+  Refuse(FormatMessageText(Message(kMessageExcludedSystem), lk::win::OsDescriptionText()), RunOutcome::kWrongSystem);
 }
 
 void CheckAdministratorRights() {
   const SetupConfig& config = GlobalSetupConfig();
   switch (config.AdminRequirement) {
     case 1:
-      if (!UserIsAdministrator()) Refuse(Message(kMessageAdminRequired));
+      if (!UserIsAdministrator()) Refuse(Message(kMessageAdminRequired), RunOutcome::kNotAdministrator);
       return;
     case 2:
     case 3:
       // Automatic mode asks no questions; the rights are only recommended.
       if (config.AutomaticMode || UserIsAdministrator()) return;
-      if (!AskOkCancel(Message(kMessageAdminRecommended), Message(kMessageConfirmCaption).c_str())) ExitInstaller(1);
+      if (!AskOkCancel(Message(kMessageAdminRecommended), Message(kMessageConfirmCaption).c_str())) {
+        CurrentRunOutcome() = RunOutcome::kCancelled;
+        ExitInstaller(1);
+      }
       return;
     default:
       return;
@@ -94,7 +100,7 @@ void CheckSingleInstance() {
   const DWORD wait = ::WaitForSingleObject(mutex, 0);
   if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
     ::CloseHandle(mutex);
-    Refuse(Message(kMessageAlreadyRunning));
+    Refuse(Message(kMessageAlreadyRunning), RunOutcome::kAlreadyRunning);
   }
   g_instanceMutex = mutex;
 }

@@ -5,7 +5,7 @@
 # path) and the reason line that must head the usage text.
 . "$BRISOLT_LIB"
 
-usage=$'\r\n\r\nUsage:\r\nbrisolt-engine.exe [/a] [/b1:"commands"] [/b2:"commands"] [/b3:"commands"] [/d:"dir"] [/n:"name"] [/u:"name"] [/r:"program"]\r\n\r\n/a                  \tAutomatic mode.\r\n/d:"dir"        \tOverride installation directory.\r\n/b1:"commands"\tAdd commands to the end of the Pre-Installation Batch.\r\n/b2:"commands"\tAdd commands to the end of the Post-Installation Batch.\r\n/b3:"commands"\tAdd commands to the end of the Installation-Exit Batch.\r\n/n:"name"\tOverride product name.\r\n/u:"name"\tUninstall product by name.\r\n/r:"program"\tRun the specified program after a successful installation.'
+usage=$'\r\n\r\nUsage:\r\nbrisolt-engine.exe [/a] [/b1:"commands"] [/b2:"commands"] [/b3:"commands"] [/d:"dir"] [/n:"name"] [/u:"name"] [/r:"program"] [/norestart]\r\n\r\n/a                  \tAutomatic mode.\r\n/d:"dir"        \tOverride installation directory.\r\n/b1:"commands"\tAdd commands to the end of the Pre-Installation Batch.\r\n/b2:"commands"\tAdd commands to the end of the Post-Installation Batch.\r\n/b3:"commands"\tAdd commands to the end of the Installation-Exit Batch.\r\n/n:"name"\tOverride product name.\r\n/u:"name"\tUninstall product by name.\r\n/r:"program"\tRun the specified program after a successful installation.\r\n/norestart\tDo not restart Windows after the installation, and do not ask.'
 
 # command line | reason
 cases=(

@@ -24,6 +24,7 @@ struct Expected {
   std::string batch1;
   std::string batch2;
   std::string batch3;
+  bool noRestart = false;
 };
 
 struct ParseCase {
@@ -100,6 +101,8 @@ const ParseCase kCases[] = {
     {"Minimised", "/MIN", With(Accepted(), &Expected::minimised)},
     {"MinimisedLowerCase", "-min", With(Accepted(), &Expected::minimised)},
     {"MinimisedIsExact", "/minimal", Refused(kIllegal + "/minimal")},
+    {"NoRestart", "/NoRestart /a", With(With(Accepted(), &Expected::noRestart), &Expected::automatic)},
+    {"NoRestartIsExact", "/norestarts", Refused(kIllegal + "/norestarts")},
     {"WhiteSpaceSeparators", "\t/a\r\n/min  ", With(With(Accepted(), &Expected::automatic), &Expected::minimised)},
     {"TwentiethAtomIgnored", kTwentyWithBadLast.c_str(), With(Accepted(), &Expected::automatic)},
     {"TwentiethValidAtomIgnored", kTwentyWithMinLast.c_str(), With(Accepted(), &Expected::automatic)},
@@ -120,6 +123,7 @@ TEST_P(CommandLineParse, MatchesExpectation) {
   EXPECT_EQ(e.automatic, options.AutomaticMode);
   EXPECT_EQ(e.uninstall, options.UninstallMode);
   EXPECT_EQ(e.minimised, options.MinimisedStart);
+  EXPECT_EQ(e.noRestart, options.NoRestart);
   EXPECT_EQ(e.installDir, options.InstallDir.c_str());
   EXPECT_EQ(e.displayName, options.DisplayName.c_str());
   EXPECT_EQ(e.uninstallName, options.UninstallName.c_str());
@@ -176,7 +180,7 @@ TEST(CommandLineUsage, PutsReasonAndProgramIntoTheText) {
   const lk::String text = UsageText(kProductNameRequired, "setup.exe");
   const std::string expected =
       "Product name required\r\n\r\nUsage:\r\nsetup.exe [/a] [/b1:\"commands\"] [/b2:\"commands\"] "
-      "[/b3:\"commands\"] [/d:\"dir\"] [/n:\"name\"] [/u:\"name\"] [/r:\"program\"]\r\n\r\n"
+      "[/b3:\"commands\"] [/d:\"dir\"] [/n:\"name\"] [/u:\"name\"] [/r:\"program\"] [/norestart]\r\n\r\n"
       "/a                  \tAutomatic mode.\r\n"
       "/d:\"dir\"        \tOverride installation directory.\r\n"
       "/b1:\"commands\"\tAdd commands to the end of the Pre-Installation Batch.\r\n"
@@ -184,7 +188,8 @@ TEST(CommandLineUsage, PutsReasonAndProgramIntoTheText) {
       "/b3:\"commands\"\tAdd commands to the end of the Installation-Exit Batch.\r\n"
       "/n:\"name\"\tOverride product name.\r\n"
       "/u:\"name\"\tUninstall product by name.\r\n"
-      "/r:\"program\"\tRun the specified program after a successful installation.";
+      "/r:\"program\"\tRun the specified program after a successful installation.\r\n"
+      "/norestart\tDo not restart Windows after the installation, and do not ask.";
   EXPECT_EQ(expected, std::string(text.c_str(), text.Length()));
 }
 
