@@ -17,9 +17,11 @@
 #include "installer/SharedFiles.h"
 #include "installer/UninstallRecords.h"
 #include "installer/win/EntryWriter.h"
+#include "installer/win/ExistingFiles.h"
 #include "installer/win/FileVersion.h"
 #include "installer/win/Payload.h"
 #include "installer/win/Progress.h"
+#include "installer/win/PumpInterval.h"
 #include "installer/win/VariableValues.h"
 
 namespace sea::win {
@@ -39,21 +41,6 @@ DestinationFolders CurrentFolders(const SetupConfig& config) {
   folders.FontsDir = lk::win::SystemFolder(lk::SpecialFolder::Fonts);
   folders.SystemDir = lk::win::SystemDirectory();
   return folders;
-}
-
-// What the destination holds now. The version resource is only read for
-// the types whose up-to-date test uses it.
-ExistingFile ProbeExisting(const lk::String& path, uint32_t type) {
-  ExistingFile existing;
-  existing.Exists = lk::FileExists(path);
-  if (!existing.Exists) return existing;
-  lk::FileInfo info;
-  if (lk::ListDirectory(path, info, nullptr, nullptr, false)) {
-    existing.HasStamp = true;
-    existing.Stamp = info.lastWrite;
-  }
-  if (type >= kEntrySystemFile && type <= kEntryVersionedFile) existing.Version = FileVersionText(path);
-  return existing;
 }
 
 // True when some part of the folder path is a file, which is why it cannot
@@ -79,7 +66,7 @@ bool PrepareFolder(const ArchiveEntry& entry, const lk::String& destination, con
   lk::String installDir = config.InstallDir;
   if (installDir.EndsWith('\\') && installDir.Length() > 3) installDir.RemoveLast(1);
   if (lk::SamePath(folder, installDir)) return true;
-  if (!lk::MakeDirectories(folder)) {
+  if (!MakeEntryFolder(folder)) {
     const lk::String reason = FileBlocksFolder(folder)
                                   ? lk::String("Cannot create directory because there is a file with the same name.")
                                   : lk::win::LastErrorText();
@@ -162,7 +149,7 @@ void InstallEntry(const ArchiveEntry& entry, EntryData& data, EngineVariables& v
   question.Stamp = ToFileStamp(entry.Stamp);
   question.Version = entry.Text1;
   question.Destination = destination;
-  question.Existing = ProbeExisting(destination, entry.Type);
+  question.Existing = ProbeExistingFile(destination, entry.Type, records.Written);
   const OverwriteAnswer answer = DecideOverwrite(question);
   if (!answer.Log.IsEmpty()) Log(answer.Log);
   if (answer.RecordForRemoval) AddUninstallRecord(destination, UninstallRecordKind::kFile);
@@ -202,6 +189,7 @@ void InstallArchive() {
   EngineVariables variables;
   const DestinationFolders folders = CurrentFolders(GlobalSetupConfig());
   ArchiveStream& stream = payload.Archive();
+  ResetCreatedFolders();
   for (int32_t i = 0; i < count; ++i) {
     if (int code = stream.OpenRecord()) Corrupt(code);
     SetProgress(28 + (i * 62) / count);
@@ -212,7 +200,7 @@ void InstallArchive() {
     // (or, for a skipped entry, as it is passed over).
     RecordData data(stream, entry.DataSize);
     if (int code = data.Prepare()) Corrupt(code);
-    PumpMessages();
+    PumpMessagesAtInterval();
     InstallEntry(entry, data, variables, folders, records);
     if (int code = data.Finish()) Corrupt(code);
   }

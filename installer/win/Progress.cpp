@@ -3,6 +3,7 @@
 #include "core/win/WinApi.h"
 #include "installer/MessageTable.h"
 #include "installer/SetupConfig.h"
+#include "installer/win/PumpInterval.h"
 
 namespace sea {
 
@@ -17,6 +18,14 @@ struct ProgressRecord {
 ProgressRecord& Record() {
   static ProgressRecord record;
   return record;
+}
+
+// Called once per file: the pump runs at an interval (PumpInterval.h).
+void PumpWhenDue() {
+  const uint32_t now = ::GetTickCount();
+  if (!PumpDue(now)) return;
+  NotePump(now);
+  PumpMessages();
 }
 
 }  // namespace
@@ -46,7 +55,7 @@ void StartStep(int messageNumber) {
 
 void SetStatus(const lk::String& text) {
   Record().state.detail = text;
-  PumpMessages();
+  PumpWhenDue();
 }
 
 void SetStatus(const char* text) { SetStatus(lk::String(text != nullptr ? text : "")); }
@@ -55,7 +64,7 @@ void SetProgress(int percent) {
   if (percent < 0) percent = 0;
   if (percent > 100) percent = 100;
   Record().state.percent = percent;
-  PumpMessages();
+  PumpWhenDue();
 }
 
 void HoldStep() {
