@@ -22,6 +22,7 @@
 #include "installer/win/Payload.h"
 #include "installer/win/Progress.h"
 #include "installer/win/PumpInterval.h"
+#include "installer/win/SharedData.h"
 #include "installer/win/VariableValues.h"
 
 namespace sea::win {
@@ -190,6 +191,7 @@ void InstallArchive() {
   const DestinationFolders folders = CurrentFolders(GlobalSetupConfig());
   ArchiveStream& stream = payload.Archive();
   ResetCreatedFolders();
+  KeptDataFiles keptFiles;
   for (int32_t i = 0; i < count; ++i) {
     if (int code = stream.OpenRecord()) Corrupt(code);
     SetProgress(28 + (i * 62) / count);
@@ -201,9 +203,12 @@ void InstallArchive() {
     RecordData data(stream, entry.DataSize);
     if (int code = data.Prepare()) Corrupt(code);
     PumpMessagesAtInterval();
-    InstallEntry(entry, data, variables, folders, records);
+    // Entries that share their data are written from a kept copy of it.
+    KeptData kept;
+    InstallEntry(entry, keptFiles.Choose(i, entry, data, kept), variables, folders, records);
     if (int code = data.Finish()) Corrupt(code);
   }
+  keptFiles.Release();
   payload.FinishArchive();
 }
 
