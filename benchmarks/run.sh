@@ -19,7 +19,7 @@
 # Environment: BRISOLT_BIN_DIR=dir with brisolt-build and brisolt-engine.exe
 # (default: a Release build made in the work folder), BENCH_BLOCK=block size
 # of both Brisolt installers (default: the builder's, 8388608 bytes at the
-# fast level and 33554432 at the maximal one).
+# fast level and 67108864 at the maximal one).
 set -euo pipefail
 
 BENCH_HERE=$(cd "$(dirname "$0")" && pwd)
@@ -83,7 +83,7 @@ BENCH_UIDRIVER=$bin_dir/win/uidriver.exe
 BENCH_BLOCK=${BENCH_BLOCK:-}
 # The block sizes the builder picks when none is named (builder/Project.h).
 block_default=${BENCH_BLOCK:-8388608}
-block_max=${BENCH_BLOCK:-33554432}
+block_max=${BENCH_BLOCK:-67108864}
 
 # --- corpus -------------------------------------------------------------------
 if [[ -z "$corpus_name" ]]; then
@@ -126,6 +126,11 @@ add_note() {
 # rotated I ROUND - the kind at position I of round ROUND: each round starts
 # with the next kind, so no installer always runs first or after the same one.
 rotated() { echo "${kinds[$(( ($1 + $2) % nk ))]}"; }
+# The installations also measure a raw copy of the tree (wine xcopy), the
+# floor any installer is compared with.
+install_kinds=("${kinds[@]}" raw-copy)
+nik=${#install_kinds[@]}
+rotated_install() { echo "${install_kinds[$(( ($1 + $2) % nik ))]}"; }
 
 # --- figure 5 and 1: builds ---------------------------------------------------
 for ((r = 0; r < runs; r++)); do
@@ -197,7 +202,7 @@ measure_install() {
 # others, so a hanging installer costs a bounded wait.
 limit=300
 active=()
-for kind in nsis-zlib "${kinds[@]}"; do
+for kind in nsis-zlib "${install_kinds[@]}"; do
   [[ " ${active[*]} " == *" $kind "* ]] && continue
   if measure_install "$kind" "$limit"; then
     active+=("$kind")
@@ -212,8 +217,8 @@ done
 note "warm-up done; time limit per run ${limit} s"
 
 for ((r = 0; r < runs; r++)); do
-  for ((i = 0; i < nk; i++)); do
-    kind=$(rotated "$i" "$r")
+  for ((i = 0; i < nik; i++)); do
+    kind=$(rotated_install "$i" "$r")
     [[ " ${active[*]} " == *" $kind "* ]] || continue
     if ! measure_install "$kind" "$limit"; then
       # A later failure is reported, and the medians keep the good runs.
@@ -242,6 +247,10 @@ for kind in "${kinds[@]}"; do
   fi
 done
 
+# shellcheck disable=SC2086
+m_install[raw-copy]=${na_install[raw-copy]:-$(median ${install_t[raw-copy]:-})}
+m_peak[raw-copy]=$(median ${peak_kib[raw-copy]:-})
+
 # speedup PEER_KIND BRISOLT_KIND FIGURE - peer median time / Brisolt median time.
 speedup() {
   local -n fig=$3
@@ -259,7 +268,10 @@ zlib_stub_size=$(stat -c %s /usr/share/nsis/Stubs/zlib-x86-unicode 2>/dev/null |
 engine_size=$(stat -c %s "$BENCH_ENGINE")
 engine_limit=307200
 
-memory_limit_kib=$(( (size[brisolt-max] + 2 * block_max) / 1024 + 32 * 1024 ))
+# The engine decodes ahead on one worker per processor (at most four, none on
+# one processor): the block being written and one per worker may be held.
+cpus=$(nproc); decoders=$(( cpus < 2 ? 0 : (cpus < 4 ? cpus : 4) ))
+memory_limit_kib=$(( (size[brisolt-max] + (decoders + 1) * block_max) / 1024 + 32 * 1024 ))
 peak_max=${m_peak[brisolt-max]}
 
 row() { echo "| $1 | $2 | $3 | $4 | $5 | $6 |"; }
@@ -276,7 +288,7 @@ table() {
   row "1. installer size, max vs NSIS zlib" "$(mb "$s_max") MB" "$(mb "${size[nsis-zlib]}") MB" \
     "$(ratio "$s_max" "${size[nsis-zlib]}")" "≤ 1.00" "$(verdict "$(ratio "$s_max" "${size[nsis-zlib]}")" "<=" 1)"
   row "1. installer size, max vs NSIS LZMA" "$(mb "$s_max") MB" "$(mb "${size[nsis-lzma]}") MB" \
-    "$(ratio "$s_max" "${size[nsis-lzma]}")" "-" "-"
+    "$(ratio "$s_max" "${size[nsis-lzma]}")" "≤ 1.00" "$(verdict "$(ratio "$s_max" "${size[nsis-lzma]}")" "<=" 1)"
   row "1. installer size, default vs NSIS zlib" "$(mb "$s_def") MB" "$(mb "${size[nsis-zlib]}") MB" \
     "$(ratio "$s_def" "${size[nsis-zlib]}")" "-" "-"
   row "1. installer size, default vs NSIS LZMA" "$(mb "$s_def") MB" "$(mb "${size[nsis-lzma]}") MB" \
@@ -286,7 +298,8 @@ table() {
     for peer in nsis-zlib nsis-lzma; do
       sp=$(speedup "$peer" "$b" m_install)
       if [[ $b == brisolt-max ]]; then
-        [[ $peer == nsis-zlib ]] && target=1.5 || target=3
+        # At most 0.6 of NSIS zlib's time and 0.33 of NSIS LZMA's.
+        [[ $peer == nsis-zlib ]] && target=1.67 || target=3.03
         row "2. silent install, ${b#brisolt-} vs ${peer/nsis-/NSIS }" "$(secs "${m_install[$b]}")" "$(secs "${m_install[$peer]}")" \
           "$sp" "≥ $target" "$(verdict "$sp" ">=" "$target")"
       else
@@ -298,12 +311,23 @@ table() {
     row "2. silent install, max vs MSI" "$(secs "${m_install[brisolt-max]}")" "$(secs "${m_install[msi]}")" \
       "$(speedup msi brisolt-max m_install)" "-" "-"
   fi
+  for b in brisolt-max brisolt-default; do
+    # Brisolt's time over the raw copy's: at most 1.5.
+    sp=$(ratio "${m_install[$b]}" "${m_install[raw-copy]}")
+    if [[ $b == brisolt-max ]]; then
+      row "2. silent install, max vs raw copy (wine xcopy), time ratio" "$(secs "${m_install[$b]}")" \
+        "$(secs "${m_install[raw-copy]}")" "$sp" "≤ 1.50" "$(verdict "$sp" "<=" 1.5)"
+    else
+      row "2. silent install, default vs raw copy (wine xcopy), time ratio" "$(secs "${m_install[$b]}")" \
+        "$(secs "${m_install[raw-copy]}")" "$sp" "-" "-"
+    fi
+  done
   for peer in nsis-zlib nsis-lzma; do
     row "3. silent uninstall, max vs ${peer/nsis-/NSIS }" "$(secs "${m_uninstall[brisolt-max]}")" "$(secs "${m_uninstall[$peer]}")" \
       "$(speedup "$peer" brisolt-max m_uninstall)" "-" "-"
   done
   local mem_ratio; mem_ratio=$(ratio "$peak_max" "$memory_limit_kib")
-  row "4. peak memory of the install, max vs payload + 2 × block + 32 MiB" \
+  row "4. peak memory of the install, max vs payload + $((decoders + 1)) × block + 32 MiB" \
     "$(mib "$peak_max")" "$(mib "$memory_limit_kib")" "$mem_ratio" "< 1.00" "$(verdict "$mem_ratio" "<" 1)"
   for peer in nsis-lzma nsis-zlib; do
     for b in brisolt-max brisolt-default; do
@@ -330,6 +354,7 @@ table() {
   for kind in "${kinds[@]}"; do
     echo "| $kind | ${size[$kind]} | ${m_build[$kind]} | ${m_install[$kind]} | ${m_uninstall[$kind]} | $(mib_from_kib "${m_peak[$kind]}") |"
   done
+  echo "| raw-copy | - | - | ${m_install[raw-copy]} | - | $(mib_from_kib "${m_peak[raw-copy]}") |"
   echo
   echo "Corpus \`$corpus_name\`: $corpus_files files, $corpus_bytes bytes ($(mb "$corpus_bytes") MB)." \
     "Brisolt block size $block_default bytes (default level), $block_max bytes (max); engine \`brisolt-engine.exe\` $engine_size bytes."

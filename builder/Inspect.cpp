@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/BlockCodec.h"
+#include "core/LzrModel.h"
 #include "core/Checksum.h"
 #include "installer/ArchiveRecord.h"
 #include "installer/ConfigRows.h"
@@ -108,6 +109,7 @@ bool InspectInstaller(const std::vector<uint8_t>& file, Inspection& result) {
       lk::String decoded;
       if (compressed) {
         if (!lk::DecompressBlock(data, stored, decoded)) return Fail(result, sea::kCorruptBlockDecode, "block does not decode");
+        if (stored >= 4 && ReadI32(data) == static_cast<int32_t>(lk::lzr::kLzrBlockMagic)) ++result.RangeCodedBlocks;
       } else {
         decoded.Assign(data, stored);
       }
@@ -167,6 +169,7 @@ std::string InspectionReport(const Inspection& r) {
   add("Image checksum: 0x%08X\n", h.ImageChecksum);
   add("Archive: %d entries, %d bytes in %d blocks, checksum 0x%08X%s\n", h.EntryCount, h.ArchiveSize, r.BlockCount,
       h.ArchiveChecksum, c.ExternalArchive == 1 ? ", external" : "");
+  if (r.RangeCodedBlocks > 0) add("Blocks: %d range-coded, %d bit-stream\n", r.RangeCodedBlocks, r.BlockCount - r.RangeCodedBlocks);
   int copies = 0;
   for (const InspectedEntry& e : r.Entries) copies += e.DataOf >= 0 ? 1 : 0;
   if (copies > 0) add("Identical data: %d entries store a reference to an earlier entry's data\n", copies);

@@ -31,6 +31,7 @@ struct Inspection {
   sea::SetupConfig Config;
   std::vector<InspectedEntry> Entries;
   int32_t BlockCount = 0;
+  int32_t RangeCodedBlocks = 0;  ///< blocks of the range-coded kind
   int Code = 0;         ///< the engine's corrupt code of the first failed check; 0 when sound
   std::string Problem;  ///< what failed, in words
 };

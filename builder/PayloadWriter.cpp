@@ -157,6 +157,11 @@ sea::SetupConfig MakeSetupConfig(const Project& p, const sea::StampRecord& unins
   c.OpenAfterInstall2 = T(p.FinalActions[2]);
   for (int i = 0; i < 4; ++i) c.OutcomeNotifyURLs[i] = T(p.FinalActions[3 + i]);
   c.NotifyURL = T(p.FinalActions[7]);
+  c.CrashReportURL = T(p.CrashReport[0]);
+  c.CrashReportSender = T(p.CrashReport[1]);
+  c.CrashReportHeader = T(p.CrashReport[2]);
+  c.CrashReportMaker = T(p.CrashReport[3]);
+  c.CrashReportLabel = T(p.CrashReport[4]);
   c.MinUpgradeVersion = T(p.MinUpgradeVersion);
   c.Password = PasswordField(p);
   c.MustUninstallBelow = T(p.MustUninstallBelow);
@@ -426,7 +431,8 @@ bool BuildInstallerTo(const Project& project, const std::vector<uint8_t>& engine
     return false;
   }
   const uint64_t archiveStart = uint64_t{placed.RawOffset} + static_cast<uint64_t>(archiveOffset);
-  BlockPipeline pipeline(sink, archiveStart, compress, level, project.Threads);
+  BlockPipeline pipeline(sink, archiveStart, compress, level,
+                         lk::compress::EncoderThreads(level, ArchiveBlockSize(project), project.Threads));
   BlockFiller filler(pipeline, ArchiveBlockSize(project));
   std::vector<uint8_t> piece(1 << 20);
   uint64_t readBytes = 0;

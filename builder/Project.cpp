@@ -10,6 +10,7 @@
 #include "builder/ExcludedSystems.h"
 #include "builder/Messages.h"
 #include "builder/ProjectFiles.h"
+#include "builder/ProjectNotifications.h"
 #include "builder/TomlReader.h"
 #include "builder/UnbuiltFeatures.h"
 #include "installer/OptionBits.h"
@@ -163,9 +164,9 @@ void ReadBatches(TomlReader& batches, Project& project) {
 }
 
 void ReadFinal(TomlReader& final, Project& project) {
-  const char* keys[8] = {"open_file", "run_program", "open_second_file", "notify_success",
-                         "notify_failure", "notify_cancel", "notify_refused", "notify_uninstall"};
-  for (int i = 0; i < 8; ++i) project.FinalActions[i] = final.String(keys[i]);
+  const char* keys[3] = {"open_file", "run_program", "open_second_file"};
+  for (int i = 0; i < 3; ++i) project.FinalActions[i] = final.String(keys[i]);
+  ReadNotificationAddresses(final, project);
   final.ReportUnknown();
 }
 
@@ -358,6 +359,8 @@ Project ReadProjectText(const std::string& path, const std::string& text, Diagno
   ReadBatches(batches, project);
   TomlReader final(top.Table("final"), "[final]", path, diagnostics);
   ReadFinal(final, project);
+  TomlReader crash(top.Table("crash_report"), "[crash_report]", path, diagnostics);
+  ReadCrashReport(crash, project);
 
   TomlReader registry(top.Table("registry"), "[registry]", path, diagnostics);
   project.RegistryText = registry.String("text");

@@ -112,6 +112,7 @@ struct Project {
   std::vector<std::string> Licences, Readmes;
   std::string Batches[7];       ///< pre, post, exit, uninstall 1, uninstall 2, upgrade, reinstall
   std::string FinalActions[8];  ///< open, run, open second, four notification addresses, NotifyURL
+  std::string CrashReport[5];   ///< [crash_report]: url, sender, header, maker, label
   std::string RegistryText, FirewallText;
 
   std::vector<ProjectDeletion> Deletions;
@@ -140,11 +141,13 @@ inline constexpr int kMaxLanguages = 200;
 inline constexpr int kMaxMessages = 10000;
 inline constexpr int32_t kMaxEntrySize = 0x40000000;
 inline constexpr int32_t kMinBlockSize = 4096;
-inline constexpr int32_t kMaxBlockSize = 32 << 20;
-/// Block sizes when the project names none. The engine holds one decoded
-/// block at a time, so the fast level keeps it at a few megabytes; the
-/// maximal level asks for the smallest file and takes the largest block the
-/// engine accepts (on the benchmark corpus 0.93 of the size at 8 MiB).
+inline constexpr int32_t kMaxBlockSize = 64 << 20;
+/// Block sizes when the project names none. The engine holds a few decoded
+/// blocks at a time (one per decoding thread), so the fast level keeps them
+/// at a few megabytes; the maximal level asks for the smallest file: its
+/// range-coded blocks find repeats across the whole block, and on the
+/// benchmark corpus 64 MiB blocks give 22.43 MB against 22.65 MB at 48 MiB,
+/// 22.83 MB at 32 MiB and 24.30 MB at 16 MiB.
 inline constexpr int32_t kDefaultBlockSize = 8 << 20;
 inline constexpr int32_t kMaxLevelBlockSize = kMaxBlockSize;
 

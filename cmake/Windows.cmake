@@ -32,6 +32,10 @@ set_source_files_properties("${BRISOLT_SOURCE_DIR}/core/Checksum.cpp"
 # -O3 lifts the decoder from 486 to 667 MB/s under Wine for 10 KB of code.
 set_source_files_properties("${BRISOLT_SOURCE_DIR}/core/BlockCodec.cpp"
   PROPERTIES COMPILE_OPTIONS "-O3")
+# The range-coded kind: 81 MB/s at -O2 against 85 MB/s at -O3 under Wine
+# (i686), but 5.2 KB of code against 10 KB: -O2 (at -Os it is far slower).
+set_source_files_properties("${BRISOLT_SOURCE_DIR}/core/LzrBlock.cpp"
+  PROPERTIES COMPILE_OPTIONS "-O2")
 brisolt_library(lk_core SOURCES ${core_srcs} LINK brisolt_win_system)
 
 brisolt_glob(sea_srcs "installer/*.cpp" "net/*.cpp")
@@ -92,6 +96,22 @@ if(EXISTS "${BRISOLT_SOURCE_DIR}/installer/win/Main.cpp")
     INTERPROCEDURAL_OPTIMIZATION ${BRISOLT_ENGINE_LTO})
   set_source_files_properties(${engine_rc} PROPERTIES
     INCLUDE_DIRECTORIES "${BRISOLT_SOURCE_DIR};${BRISOLT_SOURCE_DIR}/installer/win")
+endif()
+
+# --- the engine probe -----------------------------------------------------------
+# A test build of the engine (tests/probe/) that crashes on request, for the
+# crash reporter's end-to-end test, and that records the progress of an
+# installation, for the sequence test. It links the engine's libraries and
+# resources, so what it shows is the engine's own; the shipped engine has
+# neither mode. Stripped like the engine: the builder takes no image with
+# data (a symbol table) behind its sections.
+brisolt_glob(engine_probe_srcs "tests/probe/*.cpp")
+if(engine_probe_srcs AND TARGET brisolt-engine)
+  add_executable(engine-probe WIN32 ${engine_probe_srcs} ${engine_runtime_srcs} ${engine_rc})
+  target_link_libraries(engine-probe PRIVATE
+    sea_win_engine sea_portable_engine lk_core_engine brisolt_win_system brisolt_engine_options)
+  target_link_options(engine-probe PRIVATE -s)
+  set_target_properties(engine-probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${BRISOLT_BIN_DIR}/win")
 endif()
 
 # --- Windows-side unit tests --------------------------------------------------

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "core/BlockDecoder.h"
+#include "core/LzrBlock.h"
+#include "core/LzrModel.h"
 
 namespace lk {
 
@@ -48,7 +50,8 @@ uint32_t Load32(const uint8_t* p) {
 int32_t BlockDecodedLength(const void* block, int32_t length) {
   if (block == nullptr || length < kBlockHeaderSize) return -1;
   const uint8_t* p = static_cast<const uint8_t*>(block);
-  if (Load32(p) != kBlockMagic) return -1;
+  const uint32_t magic = Load32(p);
+  if (magic != kBlockMagic && magic != lzr::kLzrBlockMagic) return -1;
   const int32_t decoded = static_cast<int32_t>(Load32(p + 4));
   if (decoded < 0 || decoded > kMaxBlockLength) return -1;
   return decoded;
@@ -59,6 +62,11 @@ bool DecodeBlock(const void* block, int32_t length, void* out, int32_t outLength
   if (decoded < 0 || decoded != outLength) return false;
   if (decoded == 0) return true;
   if (out == nullptr) return false;
+  if (Load32(static_cast<const uint8_t*>(block)) == lzr::kLzrBlockMagic) {
+    return lzr::DecodeStream(static_cast<const uint8_t*>(block) + kBlockHeaderSize,
+                             static_cast<uint32_t>(length - kBlockHeaderSize),
+                             static_cast<uint8_t*>(out), static_cast<uint32_t>(decoded));
+  }
   Bits bits(static_cast<const uint8_t*>(block) + kBlockHeaderSize,
             static_cast<uint32_t>(length - kBlockHeaderSize));
   FixedOutput output{static_cast<uint8_t*>(out), static_cast<uint32_t>(decoded)};
@@ -70,6 +78,20 @@ bool DecompressBlock(const void* block, int32_t length, String& out) {
   if (decoded < 0) return false;
   if (decoded == 0) {
     out.Clear();
+    return true;
+  }
+  if (Load32(static_cast<const uint8_t*>(block)) == lzr::kLzrBlockMagic) {
+    // The range coder packs long runs into very few bytes, so the declared
+    // length is allocated whole; it is bounded by kMaxBlockLength.
+    uint8_t* data = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(decoded) + 2));
+    if (data == nullptr) return false;
+    if (!lzr::DecodeStream(static_cast<const uint8_t*>(block) + kBlockHeaderSize,
+                           static_cast<uint32_t>(length - kBlockHeaderSize), data,
+                           static_cast<uint32_t>(decoded))) {
+      std::free(data);
+      return false;
+    }
+    out.Adopt(data, decoded);
     return true;
   }
   Bits bits(static_cast<const uint8_t*>(block) + kBlockHeaderSize,

@@ -16,6 +16,8 @@ FatalDisplay g_display = nullptr;
 bool g_inFatal = false;
 const char* g_title = "";
 FatalExit g_exit = nullptr;
+FaultReporter g_reporter = nullptr;
+bool g_reported = false;
 
 [[noreturn]] void EndProcess() {
   if (g_exit) g_exit(1);
@@ -61,12 +63,27 @@ void FatalF(const char* format, ...) {
   Fatal(buffer);
 }
 
+void SetFaultReporter(FaultReporter reporter) { g_reporter = reporter; }
+
+void FatalFault(const char* text) {
+  if (g_reporter && !g_reported && !g_inFatal) {
+    g_reported = true;
+    g_reporter(text ? text : "");
+  }
+  Fatal(text);
+}
+
 void InternalFatal(const char* module, int line) {
-  FatalF("Internal Fatal Error\r\nModule: %s\r\nLine: %d", module, line);
+  char buffer[256];
+  std::snprintf(buffer, sizeof buffer, "Internal Fatal Error\r\nModule: %s\r\nLine: %d", module, line);
+  FatalFault(buffer);
 }
 
 void FatalIndex(const char* typeName, int32_t index, int32_t count) {
-  FatalF("Vector<%s>[%d]\r\nmax_index = %d", typeName, static_cast<int>(index), static_cast<int>(count - 1));
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer, "Vector<%s>[%d]\r\nmax_index = %d", typeName, static_cast<int>(index),
+                static_cast<int>(count - 1));
+  FatalFault(buffer);
 }
 
 void RegisterFatalHandler(FatalHandler handler) {

@@ -27,6 +27,15 @@ using FatalDisplay = void (*)(const char* text);
 /// The bounds text "Vector<%s>[%d]\r\nmax_index = %d".
 [[noreturn]] void FatalIndex(const char* typeName, int32_t index, int32_t count);
 
+/// The reporter of the library's own faults: internal checks, an index out
+/// of range, exhausted memory. Those are defects, not messages for the user,
+/// so a crash reporter may want them; it is called with the text before the
+/// fatal exit begins (once per process, never while a fatal exit runs).
+using FaultReporter = void (*)(const char* text);
+void SetFaultReporter(FaultReporter reporter);
+/// A library fault: the reporter, then Fatal(text).
+[[noreturn]] void FatalFault(const char* text);
+
 /// Adds a handler called with the text (at most 100 are called).
 void RegisterFatalHandler(FatalHandler handler);
 /// Sets the one display function (the installer shows a message box).

@@ -60,7 +60,7 @@ void LibraryNewHandler() {
   static uint32_t words[kStackWords];
   CopyStackWords(words, kStackWords);
   FormatOutOfMemoryReport(report, sizeof report, g_lastRequest, words, kStackWords);
-  Fatal(report);
+  FatalFault(report);
 }
 
 }  // namespace

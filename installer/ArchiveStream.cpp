@@ -21,6 +21,9 @@ void ArchiveStream::Begin(const uint8_t* archive, int32_t amount, bool compresse
   unread_ = archive && amount > 0 ? amount : 0;
   compressed_ = compressed;
   verifyBlocks_ = verifyBlocks;
+  prefetch_.Reset();
+  // The first blocks start decoding at once, the first one among them.
+  if (compressed_) prefetch_.Fill(cursor_, unread_, verifyBlocks_);
   chunks_.clear();
   offset_ = 0;
   queued_ = 0;
@@ -49,12 +52,18 @@ int ArchiveStream::ReadBlock() {
   if (stored <= 0) return kCorruptBlockSize;
   if (stored > unread_ - 8) return kCorruptBlockTooLarge;
   const uint8_t* data = cursor_ + 8;
-  if (verifyBlocks_ && lk::Checksum(data, stored) != checksum) return kCorruptBlockChecksum;
   Chunk chunk;
   if (compressed_) {
-    if (!lk::DecompressBlock(data, stored, chunk.Owned)) return kCorruptBlockDecode;
+    int code = kCorruptNone;
+    if (!prefetch_.Take(data, chunk.Owned, code)) {
+      code = DecodeStoredBlock(data, stored, checksum, verifyBlocks_, chunk.Owned);
+    }
+    if (code != kCorruptNone) return code;
     chunk.Length = chunk.Owned.Length();
+    // The blocks after this one decode while this one is consumed.
+    prefetch_.Fill(data + stored, unread_ - 8 - stored, verifyBlocks_);
   } else {
+    if (verifyBlocks_ && lk::Checksum(data, stored) != checksum) return kCorruptBlockChecksum;
     // The archive stays in place until Finish: a raw block is read where
     // it lies.
     chunk.View = data;
@@ -210,6 +219,8 @@ int ArchiveStream::Next(lk::String& record) {
 }
 
 int ArchiveStream::Finish() {
+  // No worker may read the archive after this: its bytes may be freed.
+  prefetch_.Reset();
   if (unread_ > 0) return kCorruptArchiveLeft;
   DropUsedChunk();
   if (!chunks_.empty()) return kCorruptDecodedLeft;

@@ -9,6 +9,7 @@
 #include <deque>
 
 #include "core/String.h"
+#include "installer/BlockPrefetch.h"
 #include "installer/EntryData.h"
 
 namespace sea {
@@ -83,6 +84,7 @@ class ArchiveStream {
   bool compressed_ = false;
   bool verifyBlocks_ = false;
   std::deque<Chunk> chunks_;
+  BlockPrefetch prefetch_;
   int32_t offset_ = 0;   // read offset within the first chunk
   int64_t queued_ = 0;   // decoded bytes not yet consumed
   int64_t recordLeft_ = 0;

@@ -442,6 +442,13 @@ const ConfigRow kRows[] = {
     Custom(64, "Messages", ReadMessages, WriteMessages),
     Checked(65, "EndMarker", K::U32, FieldOf<&C::EndMarker>, kConfigEndMarker, kConfigEndMarker,
             kCorruptEndMarker),
+    // The engine's own settings follow the end marker; a block that ends at
+    // the marker reads them as empty texts.
+    Plain(66, "CrashReportURL", K::Text, FieldOf<&C::CrashReportURL>),
+    Plain(66, "CrashReportSender", K::Text, FieldOf<&C::CrashReportSender>),
+    Plain(66, "CrashReportHeader", K::Text, FieldOf<&C::CrashReportHeader>),
+    Plain(66, "CrashReportMaker", K::Text, FieldOf<&C::CrashReportMaker>),
+    Plain(66, "CrashReportLabel", K::Text, FieldOf<&C::CrashReportLabel>),
 };
 
 // Reads one scalar row; returns the value for the range check.

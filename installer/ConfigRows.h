@@ -34,7 +34,7 @@ class ConfigWriter;
 
 /// One row of the block.
 struct ConfigRow {
-  int Number;        ///< row number 1-65
+  int Number;        ///< row number 1-66
   char Sub;          ///< 'a'-'d' for the copyright group, else 0
   const char* Name;  ///< the field name
   RowKind Kind;

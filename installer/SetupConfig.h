@@ -195,6 +195,15 @@ struct SetupConfig {
   /// 64: message m of language l at index m * LanguageCount + l.
   std::vector<lk::String> Messages;
   uint32_t EndMarker = 0;          // 65
+  // 66, after the end marker: where the crash reporter sends its report
+  // (empty: the report can only be copied), the sender address of the
+  // form, its extra header line, the maker's short name in the dialog and
+  // the product label of the report.
+  lk::String CrashReportURL;       // 66
+  lk::String CrashReportSender;    // 66
+  lk::String CrashReportHeader;    // 66
+  lk::String CrashReportMaker;     // 66
+  lk::String CrashReportLabel;     // 66
 
   // ---- derived while the configuration is loaded ----
   lk::String DisplayName;          ///< /n, else the block's product name

@@ -90,7 +90,7 @@ int32_t Socks5ReplyLength(const uint8_t* head, int32_t length) {
   if (length < 5 || head[0] != 5 || head[2] != 0) return -1;
   switch (head[3]) {
     case 1: return 4 + 4 + 2;
-    case 3: return 4 + 1 + head[4] + 2;
+    case 3: return head[4] == 0 ? -1 : 4 + 1 + head[4] + 2;  // a name of no bytes names nothing
     case 4: return 4 + 16 + 2;
     default: return -1;
   }

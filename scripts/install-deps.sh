@@ -15,7 +15,7 @@ PKGS=(
   libgtest-dev googletest
   libtomlplusplus-dev
 )
-OPTIONAL_PKGS=(nsis msitools wixl gzip lz4 xz-utils time hyperfine)
+OPTIONAL_PKGS=(nsis msitools wixl gzip lz4 xz-utils zstd time hyperfine)
 
 missing=()
 for p in "${PKGS[@]}"; do

@@ -8,14 +8,15 @@
 # usage: benchmarks/compression/run.sh [work-dir]
 #   BLOCKBENCH=path   use this blockbench binary instead of building one
 #   THREADS=n         compression threads of our codec (default: all cores)
-#   LEVELS="1 2"      levels to run; BLOCKS="65536 4194304 ..." block sizes
+#   LEVELS="1 2 3"    levels to run (1 fast, 2 maximal: range-coded, 3 maximal
+#                     bit-stream); BLOCKS="65536 4194304 ..." block sizes
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 work=${1:-$(mktemp -d /tmp/brisolt-compression.XXXXXX)}
 mkdir -p "$work"
-levels=${LEVELS:-"1 2"}
+levels=${LEVELS:-"1 2 3"}
 blocks=${BLOCKS:-"65536 4194304 8388608 33554432"}
 threads=${THREADS:-0}
 
@@ -44,7 +45,7 @@ if [[ -z "$bench" ]]; then
   # Only the codec and what it links from the core library.
   g++ -std=c++20 -O2 -DNDEBUG -pthread -I"$root" "$here/blockbench.cpp" \
     "$root"/core/BlockCodec.cpp "$root"/core/String.cpp "$root"/core/Fatal.cpp \
-    "$root"/core/Memory.cpp "$root"/core/compress/*.cpp -o "$bench"
+    "$root"/core/Memory.cpp "$root"/core/LzrBlock.cpp "$root"/core/compress/*.cpp -o "$bench"
 fi
 
 now() { date +%s.%N; }
@@ -82,6 +83,9 @@ tool() {  # name, compress command, decompress command, suffix
 tool "gzip -9" "gzip -9 -c" "gzip -d -c" gz
 tool "lz4 -12" "lz4 -12 -q -c" "lz4 -d -q -c" lz4
 tool "xz -9" "xz -9 -c -T1" "xz -d -c" xz
+if command -v zstd >/dev/null; then
+  tool "zstd -19 --long=25" "zstd -19 --long=25 -q -c" "zstd -d --long=25 -q -c" zst
+fi
 
 for level in $levels; do
   for block in $blocks; do

@@ -3,7 +3,11 @@
 // so the same program measures the native build and, cross-compiled, the
 // 32-bit Windows build under Wine (benchmarks/decoder/run.sh builds both).
 //
-// usage: decodebench block-file [runs]
+// With a thread count, that many copies of the block decode at once on the
+// engine's worker pool (core/Threads.h), and the figure is the sum of their
+// decoded bytes over the time the slowest took.
+//
+// usage: decodebench block-file [runs] [threads]
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +15,7 @@
 #include <vector>
 
 #include "core/BlockCodec.h"
+#include "core/Threads.h"
 
 namespace {
 
@@ -33,6 +38,17 @@ uint32_t Digest(const std::vector<uint8_t>& data) {
   return h;
 }
 
+struct Decode {
+  const std::vector<uint8_t>* block;
+  std::vector<uint8_t> out;
+  bool ok = false;
+  static void Run(void* arg) {
+    Decode& d = *static_cast<Decode*>(arg);
+    d.ok = lk::DecodeBlock(d.block->data(), static_cast<int32_t>(d.block->size()), d.out.data(),
+                           static_cast<int32_t>(d.out.size()));
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,6 +69,37 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<uint8_t> out(static_cast<size_t>(decoded));
+  const int threads = argc > 3 ? std::atoi(argv[3]) : 1;
+  if (threads > 1) {
+    lk::WorkerPool pool;
+    if (!pool.Start(threads) || pool.Workers() != threads) {
+      std::fprintf(stderr, "decodebench: cannot start %d threads\n", threads);
+      return 1;
+    }
+    std::vector<Decode> jobs(static_cast<size_t>(threads));
+    for (Decode& d : jobs) {
+      d.block = &block;
+      d.out.resize(static_cast<size_t>(decoded));
+    }
+    double bestAll = 1e30;
+    for (int i = 0; i < (runs > 0 ? runs : 1); ++i) {
+      int tickets[lk::WorkerPool::kMaxWorkers];
+      const auto t0 = std::chrono::steady_clock::now();
+      for (int t = 0; t < threads; ++t) tickets[t] = pool.Post(lk::ThreadJob{&Decode::Run, &jobs[t]});
+      for (int t = 0; t < threads; ++t) pool.Wait(tickets[t]);
+      const std::chrono::duration<double> t = std::chrono::steady_clock::now() - t0;
+      for (const Decode& d : jobs) {
+        if (!d.ok) {
+          std::fprintf(stderr, "decodebench: %s does not decode\n", argv[1]);
+          return 1;
+        }
+      }
+      if (t.count() < bestAll) bestAll = t.count();
+    }
+    std::printf("%d threads: %d x %d bytes, best of %d: %.2f ms, %.1f MB/s in all\n", threads, threads,
+                decoded, runs, bestAll * 1e3, threads * (decoded / 1e6) / bestAll);
+    return 0;
+  }
   double best = 1e30;
   for (int i = 0; i < (runs > 0 ? runs : 1); ++i) {
     const auto t0 = std::chrono::steady_clock::now();

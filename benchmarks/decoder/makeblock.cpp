@@ -1,8 +1,9 @@
 // Builds the decoder benchmark's sample: the given files concatenated, cut
 // to a limit (8 MiB by default), compressed into one block at the default
-// level.
+// level (or the level named by LEVEL: 1 default, 2 maximal, i.e. the
+// range-coded kind, 3 maximal bit-stream).
 //
-// usage: makeblock out-file limit-bytes file...
+// usage: [LEVEL=n] makeblock out-file limit-bytes file...
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,8 +35,9 @@ int main(int argc, char** argv) {
   }
   if (static_cast<long long>(data.size()) > limit) data.resize(static_cast<size_t>(limit));
   std::vector<uint8_t> block;
+  const char* level = std::getenv("LEVEL");
   if (!lk::compress::CompressBlock(data.data(), static_cast<int32_t>(data.size()),
-                                   lk::compress::kLevelDefault, block)) {
+                                   level ? std::atoi(level) : lk::compress::kLevelDefault, block)) {
     std::fprintf(stderr, "makeblock: compression failed\n");
     return 1;
   }

@@ -8,6 +8,8 @@
 #   RUNS=n          decodes per measurement (default 20)
 #   LIMIT=bytes     sample size (default 8388608)
 #   DLLDIR=path     where the sample DLLs come from
+#   LEVEL=n         1 bit-stream kind (default), 2 range-coded kind
+# The Windows build is also run with 2 and 4 threads decoding at once.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,7 +21,7 @@ limit=${LIMIT:-8388608}
 dlldir=${DLLDIR:-/usr/lib/i386-linux-gnu/wine/i386-windows}
 
 # The decoder with what it links from the core library.
-codec_deps=("$root"/core/String.cpp "$root"/core/Fatal.cpp "$root"/core/Memory.cpp)
+codec_deps=("$root"/core/LzrBlock.cpp "$root"/core/String.cpp "$root"/core/Fatal.cpp "$root"/core/Memory.cpp)
 
 # --- the sample ------------------------------------------------------------
 g++ -std=c++20 -O2 -DNDEBUG -pthread -I"$root" "$here/makeblock.cpp" \
@@ -28,18 +30,19 @@ mapfile -t dlls < <(find "$dlldir" -maxdepth 1 -name '*.dll' -type f | LC_ALL=C 
 "$work/makeblock" "$work/sample.blk" "$limit" "${dlls[@]}" >&2
 
 # --- native decoder --------------------------------------------------------
-g++ -std=c++20 -O2 -DNDEBUG -I"$root" "$here/decodebench.cpp" \
-  "$root"/core/BlockCodec.cpp "${codec_deps[@]}" -o "$work/decodebench"
+g++ -std=c++20 -O2 -DNDEBUG -pthread -I"$root" "$here/decodebench.cpp" \
+  "$root"/core/BlockCodec.cpp "$root"/core/Threads.cpp "$root"/core/posix/Threads.cpp "${codec_deps[@]}" -o "$work/decodebench"
 echo "native x86-64: $("$work/decodebench" "$work/sample.blk" "$runs")"
 
 # --- 32-bit Windows decoder under Wine -------------------------------------
-# The engine's flags: the core at -Os, the decoder at -O2 (cmake/Windows.cmake).
+# The engine's flags: the core at -Os, the decoders for speed (cmake/Windows.cmake).
 cross=i686-w64-mingw32-g++
 flags=(-std=c++20 -DNDEBUG -DBRISOLT_WINDOWS=1 -I"$root" -fno-exceptions -fno-rtti)
 objs=()
-for src in "$here/decodebench.cpp" "$root/core/BlockCodec.cpp" "${codec_deps[@]}"; do
+for src in "$here/decodebench.cpp" "$root/core/BlockCodec.cpp" "$root/core/Threads.cpp" "$root/core/win/Threads.cpp" "${codec_deps[@]}"; do
   opt=-Os
-  [[ "$src" == */core/BlockCodec.cpp ]] && opt=-O2
+  [[ "$src" == */core/BlockCodec.cpp ]] && opt=-O3
+  [[ "$src" == */core/LzrBlock.cpp ]] && opt=${LZR_OPT:--O2}
   obj="$work/$(basename "$src" .cpp).obj"
   "$cross" "${flags[@]}" "$opt" -c "$src" -o "$obj"
   objs+=("$obj")
@@ -51,4 +54,10 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml="
 if [[ ! -d "$WINEPREFIX" ]]; then
   wineboot -i >/dev/null 2>&1 || true
 fi
-echo "i686 under Wine: $(wine "$work/decodebench.exe" "$(winepath -w "$work/sample.blk" 2>/dev/null)" "$runs" | tr -d '\r')"
+sample=$(winepath -w "$work/sample.blk" 2>/dev/null)
+echo "i686 under Wine: $(wine "$work/decodebench.exe" "$sample" "$runs" | tr -d '\r')"
+# The engine decodes ahead on up to four workers: the same block on 2 and 4
+# threads at once.
+for t in 2 4; do
+  echo "i686 under Wine, $(wine "$work/decodebench.exe" "$sample" "$runs" "$t" | tr -d '\r')"
+done

@@ -96,6 +96,8 @@ install_installer() {
     brisolt-*) measured_wine "$limit" "$exe" /a "/d:$dir" ;;
     nsis-*) measured_wine "$limit" "$exe" /S "/D=$dir" ;;
     msi) measured_wine "$limit" msiexec /qn /i "$exe" "INSTALLDIR=$dir" ;;
+    # The floor: the same tree copied by Wine's own xcopy from the corpus.
+    raw-copy) measured_wine "$limit" xcopy /e /i /q /y "$(win_path "$BENCH_CORPUS")" "$dir" ;;
   esac
 }
 

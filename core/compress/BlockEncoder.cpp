@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "core/BlockCodec.h"
+#include "core/compress/LzrEncoder.h"
 #include "core/compress/Parsers.h"
 
 namespace lk::compress {
@@ -37,6 +38,28 @@ bool CompressBlock(const void* data, int32_t length, int level, std::vector<uint
                    bool verify) {
   if (length < 0 || length > kMaxBlockLength || (length > 0 && data == nullptr)) return false;
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  if (level == kLevelMax && length > 0) {
+    // The range-coded kind is a fifth to a third smaller on executables
+    // and texts. Where it gains next to nothing (data that is compressed
+    // already) the bit-stream kind decodes several times faster for the
+    // same size, so both are tried there and the smaller is kept.
+    std::vector<uint8_t> ranged;
+    CompressLzrBlock(bytes, length, LzrParams{}, ranged);
+    if (ranged.size() < static_cast<size_t>(length) - static_cast<size_t>(length) / 32) {
+      if (verify && !Verify(ranged, bytes, length)) return false;
+      out.swap(ranged);
+      return true;
+    }
+    std::vector<uint8_t> plain;
+    if (!CompressBlock(data, length, kLevelDefault, plain, verify)) return false;
+    if (plain.size() <= ranged.size()) {
+      out.swap(plain);
+      return true;
+    }
+    if (verify && !Verify(ranged, bytes, length)) return false;
+    out.swap(ranged);
+    return true;
+  }
   std::vector<uint8_t> block;
   // Plain literals cost a little over one byte per byte; reserve that.
   block.reserve(static_cast<size_t>(length) + static_cast<size_t>(length) / 64 + 64);
@@ -71,6 +94,20 @@ bool CompressBlock(const void* data, int32_t length, int level, std::vector<uint
   return true;
 }
 
+int EncoderThreads(int level, int32_t blockSize, int requested) {
+  if (requested > 0) return requested;
+  int threads = static_cast<int>(std::thread::hardware_concurrency());
+  if (threads < 1) threads = 1;
+  if (level == kLevelMax && blockSize > 0) {
+    // Two tree links per input byte, the block itself and its output: about
+    // ten bytes per byte. Blocks in flight are held to about 3 GiB whatever
+    // the number of processors.
+    const int64_t byMemory = (int64_t{3} << 30) / (int64_t{blockSize} * 10);
+    if (byMemory < threads) threads = byMemory < 1 ? 1 : static_cast<int>(byMemory);
+  }
+  return threads;
+}
+
 bool CompressBlockSpans(const std::vector<BlockSpan>& spans, const EncoderOptions& options,
                         std::vector<std::vector<uint8_t>>& blocks) {
   const size_t count = spans.size();
@@ -88,6 +125,9 @@ bool CompressBlockSpans(const std::vector<BlockSpan>& spans, const EncoderOption
   size_t threads = options.threads > 0 ? static_cast<size_t>(options.threads)
                                        : std::thread::hardware_concurrency();
   if (threads < 1) threads = 1;
+  int32_t largest = 1;
+  for (const BlockSpan& span : spans) largest = std::max(largest, span.length);
+  threads = std::min(threads, static_cast<size_t>(EncoderThreads(options.level, largest, options.threads)));
   if (threads > count) threads = count;
   std::vector<std::thread> pool;
   for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);

@@ -3,8 +3,11 @@
 //
 // The default level looks one position ahead (lazy matching) with a row
 // match finder and weighs every choice by its exact bit cost; the maximal
-// level finds the cheapest token sequence of each 64 KiB stretch by dynamic
-// programming over all match lengths, with hash chains over the whole block.
+// level writes range-coded blocks (core/compress/LzrEncoder.h) and keeps the
+// bit-stream kind for data that the range coder cannot shrink; the maximal
+// bit-stream level finds the cheapest token sequence of each 64 KiB stretch
+// by dynamic programming over all match lengths, with hash chains over the
+// whole block.
 // Independent blocks are compressed on several threads.
 #pragma once
 
@@ -17,7 +20,8 @@ namespace lk::compress {
 /// Compression levels.
 enum Level : int {
   kLevelDefault = 1,  ///< lazy parsing, short chains: fast
-  kLevelMax = 2,      ///< optimal parsing, long chains: smallest output
+  kLevelMax = 2,      ///< range-coded blocks with optimal parsing: smallest output
+  kLevelMaxBitStream = 3,  ///< optimal parsing into the bit-stream kind only
 };
 
 struct EncoderOptions {
@@ -27,6 +31,12 @@ struct EncoderOptions {
   /// Decode every block again and compare before accepting it.
   bool verify = true;
 };
+
+/// Worker threads for blocks of blockSize bytes at a level: `requested` when
+/// it is positive, else the hardware's count, held at the maximal level to
+/// about 3 GiB of compressor memory (its match finder keeps about ten bytes
+/// per byte of a block).
+int EncoderThreads(int level, int32_t blockSize, int requested);
 
 /// Compresses length bytes (0 ... kMaxBlockLength) into one block, replacing
 /// out. False when the length is out of range, or when verification finds a

@@ -21,11 +21,25 @@
 #define NOMINMAX
 #endif
 
+// Sockets and the internet functions serve the networking layer (net/win),
+// netfw.h the firewall's interfaces; winsock2.h goes first, as it must
+// precede windows.h.
+#include <winsock2.h>
+#include <ws2tcpip.h>
 #include <windows.h>
+#include <wininet.h>
 #include <shellapi.h>
 #include <shlobj.h>
 #include <objbase.h>
 #include <commctrl.h>
+#include <netfw.h>
+// The crash report's module list.
+#include <tlhelp32.h>
+// The debugging interfaces clash with imagehlp.h, so only a file that walks
+// stacks asks for them (it defines LK_WIN_DEBUG_HELP before any include).
+#ifdef LK_WIN_DEBUG_HELP
+#include <dbghelp.h>
+#endif
 
 #include <utility>
 

@@ -26,6 +26,8 @@
 #include "installer/win/ExitInstaller.h"
 #include "installer/win/InstallLog.h"
 #include "installer/win/MessageBoxes.h"
+#include "installer/win/Notification.h"
+#include "installer/NotificationRules.h"
 #include "installer/win/Payload.h"
 #include "installer/win/Progress.h"
 #include "installer/win/RebootOps.h"
@@ -75,7 +77,6 @@ void AddFirewallExceptions() {}
 void AddInstallFolderToPath() {}         // ProductFlags bit 12
 void WriteUninstallInformation() {}      // uninstaller, uninstall entry, Uninstall.DAT
 void RunPostInstallationBatch() {}
-void StartOutcomeNotification() {}       // the notification address of this run's outcome
 void CloseProgressDialog() {}
 void RunInstallationExitBatch() {}
 
@@ -225,6 +226,12 @@ void RunFinalActions(const SetupConfig& config) {
     lk::win::ShellOpen(ResolvedFile(config.OpenAfterInstall2, config));
 }
 
+// The address configured for this run's outcome, requested in the background.
+void StartOutcomeNotification(const SetupConfig& config) {
+  StartNotification(OutcomeNotificationAddress(config.OutcomeNotifyURLs, TheEarlierInstallation().Outcome),
+                    config.DisplayVersion);
+}
+
 }  // namespace
 
 FinalActions& FinalActionSwitches() {
@@ -278,7 +285,7 @@ void RunInstallSequence() {
   SetProgress(99);
   if (config.Flag(kUninstaller)) WriteUninstallInformation();
   RunPostInstallationBatch();
-  StartOutcomeNotification();
+  StartOutcomeNotification(config);
   NotifyDesktopChanged(config);
   CommitRestorePoint(config);
   HoldStep();

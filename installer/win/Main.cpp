@@ -5,11 +5,13 @@
 #include "installer/win/FatalDisplay.h"
 #include "installer/win/Startup.h"
 #include "installer/win/StartupChecks.h"
+#include "installer/win/crash/CrashHandler.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   using namespace sea::win;
   HardenDllLoading();
   SetApplicationTitle();
+  InstallCrashReporter();
   InitialiseOle();
   EnableTakeOwnershipPrivilege();
   RegisterFatalDisplay();

@@ -60,10 +60,15 @@ void SetStatus(const lk::String& text) {
 
 void SetStatus(const char* text) { SetStatus(lk::String(text != nullptr ? text : "")); }
 
+ProgressListener g_progressListener = nullptr;
+
+void SetProgressListener(ProgressListener listener) { g_progressListener = listener; }
+
 void SetProgress(int percent) {
   if (percent < 0) percent = 0;
   if (percent > 100) percent = 100;
   Record().state.percent = percent;
+  if (g_progressListener != nullptr) g_progressListener(percent);
   PumpWhenDue();
 }
 

@@ -33,6 +33,11 @@ void HoldStep();
 /// the process has been asked to quit (the quit message is re-posted).
 bool PumpMessages();
 
+/// Called with every percentage as it is set, before the messages are
+/// pumped (one listener; null for none).
+using ProgressListener = void (*)(int percent);
+void SetProgressListener(ProgressListener listener);
+
 /// The last values reported, for the progress dialog and for tests.
 struct ProgressState {
   lk::String detail;    ///< last detail text

@@ -47,7 +47,7 @@ TEST(ProjectErrors, EachBadInputNamesLineAndExpectation) {
       {"bad deletion date", product + "[[delete]]\npath = \"old.txt\"\ncondition = \"modified_on\"\nvalue = \"2023-02-30\"\n",
        ":6: error: 'value' in [[delete]] must be a date \"YYYY-MM-DD\" or \"YYYY-MM-DD hh:mm:ss\""},
       {"block size range", product + "[build]\nblock_size = 100\n",
-       ":4: error: 'block_size' in [build] must be 4096 to 33554432, not 100"},
+       ":4: error: 'block_size' in [build] must be 4096 to 67108864, not 100"},
       {"unknown message number", product + "[messages]\n103 = \"x\"\n",
        ":4: error: unknown message '103' in [messages]; expected a number 0 to 102"},
       {"unknown attribute", product + "[[file]]\nsource = \"a.txt\"\nattributes = [\"secret\"]\n",
@@ -84,7 +84,7 @@ TEST(ProjectDefaults, BareProjectGetsTheSoundDefaults) {
   EXPECT_EQ(ArchiveBlockSize(project), 8 << 20);
   // The maximal level takes the largest block unless one is named.
   project.MaxLevel = true;
-  EXPECT_EQ(ArchiveBlockSize(project), 32 << 20);
+  EXPECT_EQ(ArchiveBlockSize(project), 64 << 20);
   project.BlockSize = 1 << 20;
   EXPECT_EQ(ArchiveBlockSize(project), 1 << 20);
 }

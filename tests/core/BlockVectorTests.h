@@ -56,7 +56,7 @@ TEST(BlockVectorTest, InputsHaveTheRecordedChecksums) {
     SCOPED_TRACE(input.name);
     ASSERT_LT(k, sizeof kBlockVectors / sizeof kBlockVectors[0]);
     const BlockVector& v = kBlockVectors[k];
-    k += 2;  // two levels per input
+    k += 3;  // three levels per input
     EXPECT_EQ(Checksum(input.bytes.data(), static_cast<int32_t>(input.bytes.size())), v.checksum);
     EXPECT_EQ(Fnv1a(input.bytes), v.digest);
     std::vector<uint8_t> scrambled = input.bytes;

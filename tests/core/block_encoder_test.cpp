@@ -135,7 +135,7 @@ std::vector<RoundTripCase> Cases() {
 }
 
 TEST(BlockEncoderTest, RoundTripsAtEveryLevel) {
-  for (int level : {kLevelDefault, kLevelMax}) {
+  for (int level : {kLevelDefault, kLevelMax, kLevelMaxBitStream}) {
     for (const RoundTripCase& c : Cases()) {
       SCOPED_TRACE(testing::Message() << c.name << " level " << level);
       const Bytes input = c.make();

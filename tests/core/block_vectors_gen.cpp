@@ -5,7 +5,7 @@
 //
 // Rebuild after a change of the compressor (the decoded values never change):
 //   g++ -std=c++20 -O2 -pthread -I. tests/core/block_vectors_gen.cpp \
-//       core/BlockCodec.cpp core/Checksum.cpp core/String.cpp core/Fatal.cpp \
+//       core/BlockCodec.cpp core/LzrBlock.cpp core/Checksum.cpp core/String.cpp core/Fatal.cpp \
 //       core/Memory.cpp core/compress/*.cpp -o /tmp/gen && /tmp/gen > tests/core/BlockVectors.h
 #include <cstdio>
 #include <string>
@@ -13,6 +13,7 @@
 
 #include "core/Checksum.h"
 #include "core/compress/BlockEncoder.h"
+#include "core/compress/LzrEncoder.h"
 #include "tests/core/BlockVectorInputs.h"
 
 int main() {
@@ -24,10 +25,18 @@ int main() {
   std::vector<std::string> names;
   int index = 0;
   for (const lk::test::VectorInput& input : lk::test::VectorInputs()) {
-    for (int level : {lk::compress::kLevelDefault, lk::compress::kLevelMax}) {
+    // Level 2 is recorded as a range-coded block whatever its size, so
+    // that every input has a vector of each kind.
+    for (int level : {lk::compress::kLevelDefault, lk::compress::kLevelMaxBitStream,
+                      lk::compress::kLevelMax}) {
       std::vector<uint8_t> block;
-      if (!lk::compress::CompressBlock(input.bytes.data(), static_cast<int32_t>(input.bytes.size()),
-                                       level, block)) {
+      if (level == lk::compress::kLevelMax) {
+        lk::compress::CompressLzrBlock(input.bytes.data(),
+                                       static_cast<int32_t>(input.bytes.size()),
+                                       lk::compress::LzrParams{}, block);
+      } else if (!lk::compress::CompressBlock(input.bytes.data(),
+                                              static_cast<int32_t>(input.bytes.size()), level,
+                                              block)) {
         return 1;
       }
       std::printf("inline constexpr uint8_t kBlock%d[] = {", index);

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const uint8_t* raw = data + 1;
   const int32_t need = net::Socks5ReplyLength(raw, length);
-  Check(need == -1 || (need >= 10 && need <= 4 + 1 + 255 + 2));
+  Check(need == -1 || (need >= 8 && need <= 4 + 1 + 255 + 2));
   (void)net::Socks5Granted(raw, length);
   (void)net::Socks4aGranted(raw, length);
   return 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,70 @@ TEST(ArchiveStreaming, HeaderFieldsMatchTheRecordReader) {
       }
       EXPECT_EQ(got, expected) << "cut " << cut << ", size " << size;
     }
+  }
+}
+
+}  // namespace
+}  // namespace sea
+
+namespace sea {
+namespace {
+
+TEST(ArchiveStreaming, BlocksDecodedAheadKeepTheirOrderAndTheirCodes) {
+  // Range-coded blocks of text, decoded ahead on worker threads: the
+  // entries come back in order, and damage in a later block stops the walk
+  // with that block's code only when the reader reaches it.
+  std::vector<TestEntry> entries;
+  std::vector<size_t> sizes;
+  for (int i = 0; i < 12; ++i) {
+    std::string text;
+    while (text.size() < 9000u + i * 500u) text += "line " + std::to_string(text.size() * (i + 3)) + " of a text\r\n";
+    entries.push_back({"file" + std::to_string(i) + ".txt", text});
+    sizes.push_back(text.size());
+  }
+  std::string stream;
+  for (const TestEntry& e : entries) {
+    const std::string r = Record(e);
+    AppendU32(stream, static_cast<uint32_t>(r.size()));
+    stream += r;
+  }
+  // One block per record, so each entry's data is one whole block.
+  std::vector<size_t> blockStarts;
+  std::string archive;
+  for (size_t at = 0; at < stream.size();) {
+    const size_t length = 4 + (uint32_t{uint8_t(stream[at])} | uint32_t{uint8_t(stream[at + 1])} << 8 |
+                               uint32_t{uint8_t(stream[at + 2])} << 16);
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(lk::compress::CompressBlock(stream.data() + at, static_cast<int32_t>(length),
+                                            lk::compress::kLevelMax, out));
+    blockStarts.push_back(archive.size());
+    AppendU32(archive, static_cast<uint32_t>(out.size()));
+    AppendU32(archive, lk::Checksum(out.data(), static_cast<int32_t>(out.size())));
+    archive.append(out.begin(), out.end());
+    at += length;
+  }
+  ASSERT_EQ(blockStarts.size(), entries.size());
+  const Walk walk = WalkArchive(archive, sizes, true);
+  ASSERT_EQ(walk.Code, kCorruptNone);
+  for (size_t i = 0; i < entries.size(); ++i) EXPECT_TRUE(walk.Data[i] == entries[i].Data) << i;
+
+  // The ninth block's stream damaged, its checksum made to match: a decode
+  // failure; only its checksum damaged: a checksum failure.
+  std::string undecodable = archive;
+  const size_t ninth = blockStarts[8];
+  undecodable[ninth + 8 + 20] ^= 0x5A;
+  const uint32_t stored = uint8_t(archive[ninth]) | uint8_t(archive[ninth + 1]) << 8 | uint8_t(archive[ninth + 2]) << 16;
+  const uint32_t sum = lk::Checksum(undecodable.data() + ninth + 8, static_cast<int32_t>(stored));
+  for (int b = 0; b < 4; ++b) undecodable[ninth + 4 + b] = static_cast<char>(sum >> (8 * b));
+  std::string badSum = archive;
+  badSum[ninth + 4] ^= 1;
+  for (const auto& [what, damaged, code] :
+       {std::tuple{"undecodable", undecodable, kCorruptBlockDecode},
+        std::tuple{"checksum", badSum, kCorruptBlockChecksum}}) {
+    const Walk bad = WalkArchive(damaged, sizes, true);
+    EXPECT_EQ(bad.Code, code) << what;
+    ASSERT_GE(bad.Data.size(), 8u) << what;
+    for (size_t i = 0; i < 8; ++i) EXPECT_TRUE(bad.Data[i] == entries[i].Data) << what << " " << i;
   }
 }
 

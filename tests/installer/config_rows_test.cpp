@@ -293,11 +293,32 @@ TEST(ConfigRows, RepeatedListsStopAtTheirLimits) {
 }
 
 TEST(ConfigRows, TruncatedBlocksNeverPass) {
-  const lk::String good = Write(FullConfig());
-  for (int32_t length = 0; length < good.Length(); ++length) {
+  SetupConfig full = FullConfig();
+  full.CrashReportURL = "http://example.com/formmail.php";
+  const lk::String good = Write(full);
+  // Where the end marker ends: the engine's own rows follow it.
+  int32_t markerEnd = -1;
+  SetupConfig probe;
+  ReadConfigRows(
+      good.Bytes(), good.Length(), probe,
+      [](void* ctx, const ConfigRow& row, SetupConfig&, int32_t position) -> int {
+        if (row.Number == 65) *static_cast<int32_t*>(ctx) = position;
+        return 0;
+      },
+      &markerEnd);
+  ASSERT_GT(markerEnd, 0);
+  for (int32_t length = 0; length < markerEnd; ++length) {
     SetupConfig back;
     EXPECT_NE(ReadConfigRows(good.Bytes(), length, back), kCorruptNone) << length;
   }
+  // A block that ends at the marker (an older builder's) reads the engine's
+  // settings as empty.
+  SetupConfig older;
+  EXPECT_EQ(ReadConfigRows(good.Bytes(), markerEnd, older), kCorruptNone);
+  EXPECT_TRUE(older.CrashReportURL.IsEmpty());
+  SetupConfig whole;
+  EXPECT_EQ(ReadConfigRows(good.Bytes(), good.Length(), whole), kCorruptNone);
+  EXPECT_STREQ(whole.CrashReportURL.c_str(), "http://example.com/formmail.php");
 }
 
 TEST(ConfigRows, HookSeesRowsInOrderAndCanStop) {
@@ -351,7 +372,12 @@ TEST(ConfigRows, RowLabelsNameTheCopyrightGroup) {
   for (int32_t i = 0; i < count; ++i)
     if (rows[i].Number == 39) labels.push_back(RowLabel(rows[i]).c_str());
   EXPECT_EQ(labels, (std::vector<std::string>{"39", "39a", "39b", "39c", "39d"}));
-  EXPECT_EQ(rows[count - 1].Number, 65);
+  // The end marker closes the published rows; only the engine's own
+  // settings (row 66) follow it.
+  int32_t marker = 0;
+  while (marker < count && rows[marker].Number != 65) ++marker;
+  ASSERT_LT(marker, count);
+  for (int32_t i = marker + 1; i < count; ++i) EXPECT_EQ(rows[i].Number, 66);
 }
 
 }  // namespace

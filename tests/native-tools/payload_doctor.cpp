@@ -39,6 +39,14 @@ void Set32(uint8_t* p, uint32_t v) {
 }
 uint32_t Sum(const Bytes& b) { return lk::Checksum(b.data(), static_cast<int32_t>(b.size())); }
 
+// The index of the end marker's last byte: the engine's own settings follow
+// the marker, so it is the last occurrence of its value, not the block's end.
+size_t EndMarkerLastByte(const Bytes& config) {
+  for (size_t i = config.size(); i >= 4; --i)
+    if (Get32(&config[i - 4]) == sea::kConfigEndMarker) return i - 1;
+  Die("configuration without its end marker");
+}
+
 struct Block {
   bool compressed = false;
   Bytes decoded;
@@ -193,12 +201,10 @@ int main(int argc, char** argv) {
     rebuildConfig = true;  // written below as zeros
   } else if (damage == "config-checksum") {
     // The end marker changes but the key (the expected checksum) does not.
-    if (m.config.size() < 4) Die("configuration too short");
-    m.config.back() ^= 0x55;
+    m.config[EndMarkerLastByte(m.config)] ^= 0x55;
     rebuildConfig = true;
   } else if (damage == "end-marker") {
-    if (m.config.size() < 4) Die("configuration too short");
-    m.config.back() ^= 0x55;
+    m.config[EndMarkerLastByte(m.config)] ^= 0x55;
     configKey = Sum(m.config);
     rebuildConfig = true;
   } else if (damage == "archive-checksum") {

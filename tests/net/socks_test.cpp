@@ -47,6 +47,7 @@ TEST(Socks, Socks5Messages) {
       {std::string("\x05\x00\x00\x04", 4) + std::string(16, '\0') + std::string("\x00\x50", 2), 22, true},
       {std::string("\x05\x05\x00\x01\x00\x00\x00\x00\x00\x00", 10), 10, false},  // refused
       {std::string("\x05\x00\x00\x09\x00", 5), -1, false},                        // unknown address type
+      {std::string("\x05\x00\x00\x03\x00", 5), -1, false},                        // empty name
       {std::string("\x04\x00\x00\x01\x00", 5), -1, false},
   };
   for (const auto& r : replies) {

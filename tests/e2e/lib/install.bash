@@ -126,3 +126,15 @@ make_shared_dlls_key() {
   wine reg add 'HKLM\Software\Microsoft\Windows\CurrentVersion\SharedDLLs' /f /reg:32 >/dev/null 2>&1 ||
     wine reg add 'HKLM\Software\Microsoft\Windows\CurrentVersion\SharedDLLs' /f >/dev/null 2>&1
 }
+
+# start_recorder DIR - starts tests/e2e/lib/loopback_recorder.py on a free
+# loopback port; RECORDER_PORT is that port, RECORDER_PID its process (kill
+# it in the script's clean-up).
+start_recorder() {
+  mkdir -p "$1"
+  python3 "$BRISOLT_SOURCE_DIR/tests/e2e/lib/loopback_recorder.py" "$1" &
+  RECORDER_PID=$!
+  local i
+  for i in $(seq 1 100); do [ -f "$1/port" ] && break; sleep 0.05; done
+  RECORDER_PORT=$(cat "$1/port")
+}

@@ -1,0 +1,102 @@
+#include "installer/BlockPrefetch.h"
+
+#include "core/BlockCodec.h"
+#include "core/Checksum.h"
+#include "core/Threads.h"
+#include "installer/PayloadFormat.h"
+
+namespace sea {
+
+namespace {
+
+int32_t LoadI32(const uint8_t* p) {
+  return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
+                              uint32_t{p[3]} << 24);
+}
+
+// One pool for the process, started at the first compressed archive. One
+// processor alone gets no worker: the reader decodes as it always did.
+lk::WorkerPool* Pool() {
+  static lk::WorkerPool pool;
+  static bool started = false;
+  if (!started) {
+    started = true;
+    const int processors = lk::ProcessorCount();
+    if (processors >= 2) pool.Start(processors < 4 ? processors : 4);
+  }
+  return pool.Workers() > 0 ? &pool : nullptr;
+}
+
+}  // namespace
+
+int DecodeStoredBlock(const uint8_t* data, int32_t stored, uint32_t checksum, bool verify,
+                      lk::String& out) {
+  if (verify && lk::Checksum(data, stored) != checksum) return kCorruptBlockChecksum;
+  if (!lk::DecompressBlock(data, stored, out)) return kCorruptBlockDecode;
+  return kCorruptNone;
+}
+
+void BlockPrefetch::Run(void* arg) {
+  Job& job = *static_cast<Job*>(arg);
+  job.code = DecodeStoredBlock(job.data, job.stored, job.checksum, job.verify, job.out);
+}
+
+void BlockPrefetch::Reset() {
+  lk::WorkerPool* pool = count_ > 0 ? Pool() : nullptr;
+  for (; count_ > 0; --count_) {
+    Job& job = jobs_[first_];
+    if (pool) pool->Wait(job.ticket);
+    job.out.Clear();
+    first_ = (first_ + 1) % kDepth;
+  }
+  first_ = 0;
+  ahead_ = nullptr;
+  aheadUnread_ = 0;
+}
+
+void BlockPrefetch::Fill(const uint8_t* next, int32_t unread, bool verify) {
+  lk::WorkerPool* pool = Pool();
+  if (pool == nullptr) return;
+  if (count_ == 0) {
+    ahead_ = next;
+    aheadUnread_ = unread;
+  }
+  // As many blocks wait as there are workers: each decoded block costs its
+  // whole size in memory until it is consumed.
+  const int depth = pool->Workers() < kDepth ? pool->Workers() : kDepth;
+  while (count_ < depth && aheadUnread_ >= 8) {
+    const int32_t stored = LoadI32(ahead_);
+    if (stored <= 0 || stored > aheadUnread_ - 8) return;
+    Job& job = jobs_[(first_ + count_) % kDepth];
+    job.data = ahead_ + 8;
+    job.stored = stored;
+    job.checksum = static_cast<uint32_t>(LoadI32(ahead_ + 4));
+    job.verify = verify;
+    job.code = 0;
+    job.ticket = pool->Post(lk::ThreadJob{&BlockPrefetch::Run, &job});
+    if (job.ticket < 0) return;
+    ++count_;
+    ahead_ += 8 + int64_t{stored};
+    aheadUnread_ -= 8 + stored;
+  }
+}
+
+bool BlockPrefetch::Take(const uint8_t* data, lk::String& out, int& code) {
+  if (count_ == 0) return false;
+  Job& job = jobs_[first_];
+  if (job.data != data) {
+    // Not the block that was posted next: the reader went elsewhere, so
+    // what was posted is of no use.
+    Reset();
+    return false;
+  }
+  Pool()->Wait(job.ticket);
+  out.Swap(job.out);
+  job.out.Clear();
+  code = job.code;
+  first_ = (first_ + 1) % kDepth;
+  --count_;
+  return true;
+}
+
+}  // namespace sea
