@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/Crc32c.h"
 #include "core/Checksum.h"
 #include "core/compress/BlockEncoder.h"
 
@@ -151,6 +152,8 @@ void BlockPipeline::WriteReady() {
       failed_ = true;
     checksum_.Add(head, 8);
     checksum_.Add(stored.data(), stored.size());
+    digest_ = lk::Crc32c(head, 8, digest_);
+    digest_ = lk::Crc32c(stored.data(), static_cast<int64_t>(stored.size()), digest_);
     written_ += 8 + stored.size();
     ++blockCount_;
     done_.erase(at);

@@ -85,6 +85,8 @@ class BlockPipeline {
   /// What was written so far (valid after Finish).
   uint64_t ArchiveSize() const { return written_; }
   uint32_t ArchiveChecksum() const { return checksum_.Value(); }
+  /// CRC-32C of the written archive, for the payload's digest record.
+  uint32_t ArchiveDigest() const { return digest_; }
   int32_t BlockCount() const { return blockCount_; }
   /// Input bytes compressed so far (for the progress display).
   uint64_t InputDone() const;
@@ -108,6 +110,7 @@ class BlockPipeline {
   uint64_t written_ = 0, inputDone_ = 0;
   int32_t blockCount_ = 0;
   RunningChecksum checksum_;
+  uint32_t digest_ = 0;
   std::vector<std::thread> workers_;
 };
 

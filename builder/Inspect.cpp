@@ -6,10 +6,14 @@
 #include "core/BlockCodec.h"
 #include "core/LzrModel.h"
 #include "core/Checksum.h"
+#include "core/Crc32c.h"
+#include "installer/ArchiveCheck.h"
 #include "installer/ArchiveRecord.h"
 #include "installer/ConfigRows.h"
 #include "installer/DataReference.h"
 #include "installer/OptionBits.h"
+#include "installer/PayloadDigest.h"
+#include "installer/StoredName.h"
 
 namespace builder {
 namespace {
@@ -55,6 +59,16 @@ bool InspectInstaller(const std::vector<uint8_t>& file, Inspection& result) {
   if (code != sea::kCorruptNone) return Fail(result, code, "payload header");
   const sea::PayloadHeader& header = result.Header;
   if (headerLength + int64_t{header.ConfigSize} > available) return Fail(result, sea::kCorruptConfigSize, "configuration block beyond the section");
+  // The digest record behind an archive inside the section, checked in the
+  // engine's order: the header digest first.
+  sea::PayloadDigest digest;
+  const int64_t digestAt = header.PayloadEnd;
+  if (digestAt > headerLength + int64_t{header.ConfigSize} && digestAt <= available) {
+    code = sea::ReadPayloadDigest(payload + digestAt, available - digestAt, header.EntryCount, digest, result.HasDigest);
+    if (code != sea::kCorruptNone) return Fail(result, code, "digest record");
+    if (result.HasDigest && lk::Crc32c(payload, headerLength + int64_t{header.ConfigSize}) != digest.HeaderDigest)
+      return Fail(result, sea::kCorruptHeaderDigest, "header digest");
+  }
 
   lk::String block;
   code = sea::DecodeConfigBlock(payload + headerLength, header.ConfigSize, header.ConfigKey, block);
@@ -83,6 +97,9 @@ bool InspectInstaller(const std::vector<uint8_t>& file, Inspection& result) {
   }
   code = sea::CheckArchiveBytes(archive, amount, header);
   if (code != sea::kCorruptNone) return Fail(result, code, "archive size or checksum");
+  const bool digests = result.HasDigest && config.ExternalArchive != 1;
+  if (digests && lk::Crc32c(archive, header.ArchiveSize) != digest.ArchiveDigest)
+    return Fail(result, sea::kCorruptArchiveDigest, "archive digest");
 
   bool compressed = sea::HasFlag(config.ProductFlags, sea::kCompress);
   std::vector<uint8_t> stream;
@@ -123,6 +140,11 @@ bool InspectInstaller(const std::vector<uint8_t>& file, Inspection& result) {
     sea::ArchiveEntry entry;
     code = sea::ReadArchiveEntry(stream.data() + consumed + 4, length, header.EntrySizes[i], entry);
     if (code != sea::kCorruptNone) return Fail(result, code, "entry " + std::to_string(i));
+    if (sea::CheckStoredName(entry.Name) != sea::StoredNameFault::kNone)
+      return Fail(result, sea::kCorruptStoredName,
+                  "entry " + std::to_string(i) + " name " + sea::StoredNameFaultText(sea::CheckStoredName(entry.Name)));
+    if (digests && lk::Crc32c(entry.Data, entry.DataSize) != digest.EntryDigests[static_cast<size_t>(i)])
+      return Fail(result, sea::kCorruptEntryDigest, "entry " + std::to_string(i) + " digest");
     InspectedEntry out;
     out.Name = S(entry.Name);
     out.Type = entry.Type;
@@ -200,6 +222,7 @@ std::string InspectionReport(const Inspection& r) {
     if (e.DataOf >= 0) add(" (data of entry %d)", e.DataOf);
     out += "\n";
   }
+  out += r.HasDigest ? "Digests: CRC-32C of header, archive and every entry\n" : "Digests: none (checksums only)\n";
   out += r.Code == 0 ? "All checksums verified.\n" : "FAILED: " + r.Problem + " (code " + std::to_string(r.Code) + ")\n";
   return out;
 }

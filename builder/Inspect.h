@@ -32,6 +32,7 @@ struct Inspection {
   std::vector<InspectedEntry> Entries;
   int32_t BlockCount = 0;
   int32_t RangeCodedBlocks = 0;  ///< blocks of the range-coded kind
+  bool HasDigest = false;  ///< the payload carries the CRC-32C digest record
   int Code = 0;         ///< the engine's corrupt code of the first failed check; 0 when sound
   std::string Problem;  ///< what failed, in words
 };

@@ -10,12 +10,14 @@
 #include "builder/DuplicateData.h"
 #include "builder/PeWriter.h"
 #include "core/Checksum.h"
+#include "core/Crc32c.h"
 #include "core/compress/BlockEncoder.h"
 #include "installer/ArchiveRecord.h"
 #include "installer/ConfigRows.h"
 #include "installer/DataReference.h"
 #include "installer/OptionBits.h"
 #include "installer/PasswordHash.h"
+#include "installer/PayloadDigest.h"
 #include "installer/PayloadFormat.h"
 
 namespace builder {
@@ -318,6 +320,7 @@ bool BuildInstallerTo(const Project& project, const std::vector<uint8_t>& engine
     return false;
   }
   sea::PayloadHeader header;
+  sea::PayloadDigest digest;
   std::vector<std::vector<uint8_t>> heads;
   uint64_t streamLength = 0, inputBytes = 0;
   // An entry with the same content as an earlier one stores a reference to
@@ -462,12 +465,14 @@ bool BuildInstallerTo(const Project& project, const std::vector<uint8_t>& engine
     }
     std::ifstream in(entryFile.SourcePath, std::ios::binary);
     RunningChecksum dataSum;
+    uint32_t dataDigest = 0;
     uint64_t left = dataSize;
     while (streamed && left > 0 && in) {
       in.read(reinterpret_cast<char*>(piece.data()), static_cast<std::streamsize>(std::min<uint64_t>(left, piece.size())));
       const size_t got = static_cast<size_t>(in.gcount());
       if (got == 0) break;
       dataSum.Add(piece.data(), got);
+      dataDigest = lk::Crc32c(piece.data(), static_cast<int64_t>(got), dataDigest);
       streamed = filler.Add(piece.data(), got);
       left -= got;
       readBytes += got;
@@ -479,6 +484,7 @@ bool BuildInstallerTo(const Project& project, const std::vector<uint8_t>& engine
       streamed = false;
       break;
     }
+    digest.EntryDigests.push_back(dataDigest);
     uint8_t sum[4];
     const uint32_t value = dataSum.Value();
     dataSums[i] = value;
@@ -518,7 +524,12 @@ bool BuildInstallerTo(const Project& project, const std::vector<uint8_t>& engine
   // The section's final size, the header in front of the configuration, and
   // the image checksum over the executable in front of the payload.
   image = engine;
-  const uint64_t sectionSize = external ? static_cast<uint64_t>(archiveOffset) : archiveStart - placed.RawOffset + archiveSize;
+  // The digest record follows an archive inside the section.
+  const bool withDigest = !external && archiveSize > 0;
+  digest.ArchiveDigest = pipeline.ArchiveDigest();
+  const uint64_t digestSize = withDigest ? static_cast<uint64_t>(sea::WritePayloadDigest(digest).Length()) : 0;
+  const uint64_t sectionSize =
+      external ? static_cast<uint64_t>(archiveOffset) : archiveStart - placed.RawOffset + archiveSize + digestSize;
   if (!PlaceSection(image, sea::kPayloadSectionName, sectionSize, placed, error)) {
     diagnostics.Error(file, 0, error);
     return false;
@@ -529,7 +540,13 @@ bool BuildInstallerTo(const Project& project, const std::vector<uint8_t>& engine
   image.insert(image.end(), finalHeader.Bytes(), finalHeader.Bytes() + finalHeader.Length());
   image.insert(image.end(), storedConfig.begin(), storedConfig.end());
   bool written = sink.WriteAt(0, image.data(), image.size());
-  const uint64_t end = archiveStart + archiveSize;
+  uint64_t end = archiveStart + archiveSize;
+  if (withDigest) {
+    digest.HeaderDigest = lk::Crc32c(image.data() + placed.RawOffset, archiveOffset);
+    const lk::String record = sea::WritePayloadDigest(digest);
+    written = written && sink.WriteAt(end, record.Bytes(), static_cast<size_t>(record.Length()));
+    end += static_cast<uint64_t>(record.Length());
+  }
   const uint64_t sectionEnd = uint64_t{placed.RawOffset} + placed.RawSize;
   if (!external && sectionEnd > end) {
     const std::vector<uint8_t> padding(static_cast<size_t>(sectionEnd - end), 0);

@@ -9,6 +9,7 @@
 #include "builder/EntryChecks.h"
 #include "builder/ExcludedSystems.h"
 #include "builder/Messages.h"
+#include "builder/OptionWarnings.h"
 #include "builder/ProjectFiles.h"
 #include "builder/ProjectNotifications.h"
 #include "builder/TomlReader.h"
@@ -61,6 +62,7 @@ void ReadOptions(TomlReader& options, Project& project) {
     }
   }
   options.ReportUnknown("option");
+  WarnAboutOptions(options, project);
 }
 
 void ReadProduct(TomlReader& product, Project& project) {

@@ -88,7 +88,10 @@ if(EXISTS "${BRISOLT_SOURCE_DIR}/installer/win/Main.cpp")
     sea_win_engine sea_portable_engine lk_core_engine brisolt_win_system brisolt_engine_options)
   # Stripped; no time stamp in the PE header, so the same sources give the
   # same bytes; ASLR and DEP on. The map file shows what every object adds.
+  # One LTO partition: with several, the cross compiler (gcc 12) can stop
+  # with an internal error in code it splits across partitions.
   target_link_options(brisolt-engine PRIVATE -s
+    $<$<BOOL:${BRISOLT_ENGINE_LTO}>:-flto-partition=one>
     -Wl,--no-insert-timestamp -Wl,--dynamicbase -Wl,--nxcompat
     "-Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/brisolt-engine.map")
   set_target_properties(brisolt-engine PROPERTIES
@@ -110,7 +113,9 @@ if(engine_probe_srcs AND TARGET brisolt-engine)
   add_executable(engine-probe WIN32 ${engine_probe_srcs} ${engine_runtime_srcs} ${engine_rc})
   target_link_libraries(engine-probe PRIVATE
     sea_win_engine sea_portable_engine lk_core_engine brisolt_win_system brisolt_engine_options)
-  target_link_options(engine-probe PRIVATE -s)
+  # The engine's libraries are LTO objects: one partition, as for the engine
+  # (GCC 12 stops with an internal error in code split across partitions).
+  target_link_options(engine-probe PRIVATE -s $<$<BOOL:${BRISOLT_ENGINE_LTO}>:-flto-partition=one>)
   set_target_properties(engine-probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${BRISOLT_BIN_DIR}/win")
 endif()
 

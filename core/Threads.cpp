@@ -2,6 +2,13 @@
 
 namespace lk {
 
+namespace {
+void (*g_workerStart)() = nullptr;
+}  // namespace
+
+void SetWorkerStartHook(void (*hook)()) { g_workerStart = hook; }
+void (*WorkerStartHook())() { return g_workerStart; }
+
 int WorkerPool::PostInline(const ThreadJob& job) {
   for (int t = 0; t < kMaxTickets; ++t) {
     if (!inlineUsed_[t]) {

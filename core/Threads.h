@@ -12,6 +12,13 @@ namespace lk {
 /// Number of processors the process may use (at least 1).
 int ProcessorCount();
 
+/// A function every worker thread calls first, before its first job: the
+/// installer marks its workers there, so that its crash filter treats a
+/// fault on them as the library's (no report). Set at start-up, before any
+/// pool starts.
+void SetWorkerStartHook(void (*hook)());
+void (*WorkerStartHook())();
+
 /// A job: fn(arg) runs on a worker thread.
 struct ThreadJob {
   void (*fn)(void* arg) = nullptr;

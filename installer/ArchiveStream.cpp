@@ -21,7 +21,9 @@ void ArchiveStream::Begin(const uint8_t* archive, int32_t amount, bool compresse
   unread_ = archive && amount > 0 ? amount : 0;
   compressed_ = compressed;
   verifyBlocks_ = verifyBlocks;
+  keepBlocks_ = false;
   prefetch_.Reset();
+  prefetch_.SetKeeping(false);
   // The first blocks start decoding at once, the first one among them.
   if (compressed_) prefetch_.Fill(cursor_, unread_, verifyBlocks_);
   chunks_.clear();
@@ -32,6 +34,8 @@ void ArchiveStream::Begin(const uint8_t* archive, int32_t amount, bool compresse
 
 void ArchiveStream::DropUsedChunk() {
   while (!chunks_.empty() && offset_ >= chunks_.front().Length) {
+    Chunk& used = chunks_.front();
+    if (keepBlocks_ && used.Source != nullptr) BlockPrefetch::Keep(used.Source, used.Owned);
     chunks_.pop_front();
     offset_ = 0;
   }
@@ -55,11 +59,12 @@ int ArchiveStream::ReadBlock() {
   Chunk chunk;
   if (compressed_) {
     int code = kCorruptNone;
-    if (!prefetch_.Take(data, chunk.Owned, code)) {
+    if (!BlockPrefetch::TakeKept(data, chunk.Owned) && !prefetch_.Take(data, chunk.Owned, code)) {
       code = DecodeStoredBlock(data, stored, checksum, verifyBlocks_, chunk.Owned);
     }
     if (code != kCorruptNone) return code;
     chunk.Length = chunk.Owned.Length();
+    chunk.Source = data;
     // The blocks after this one decode while this one is consumed.
     prefetch_.Fill(data + stored, unread_ - 8 - stored, verifyBlocks_);
   } else {
@@ -221,6 +226,7 @@ int ArchiveStream::Next(lk::String& record) {
 int ArchiveStream::Finish() {
   // No worker may read the archive after this: its bytes may be freed.
   prefetch_.Reset();
+  if (!keepBlocks_) BlockPrefetch::ClearKept();
   if (unread_ > 0) return kCorruptArchiveLeft;
   DropUsedChunk();
   if (!chunks_.empty()) return kCorruptDecodedLeft;

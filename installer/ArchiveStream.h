@@ -56,8 +56,17 @@ class ArchiveStream {
   int CloseRecord();
 
   /// The end checks: 80 when archive bytes are left unread, 83 when decoded
-  /// bytes are left unconsumed, else kCorruptNone.
+  /// bytes are left unconsumed, else kCorruptNone. A stream that does not
+  /// keep its blocks frees those kept by a walk before it.
   int Finish();
+
+  /// Keeps the first decoded blocks for the next walk of the same archive
+  /// (the check before the installation), which then need no second
+  /// decoding. Call after Begin.
+  void KeepDecodedBlocks() {
+    keepBlocks_ = true;
+    prefetch_.SetKeeping(true);
+  }
 
   /// Archive bytes not yet read.
   int32_t Unread() const { return unread_; }
@@ -69,6 +78,7 @@ class ArchiveStream {
     const uint8_t* View = nullptr;
     int32_t Length = 0;
     lk::String Owned;
+    const uint8_t* Source = nullptr;  // the stored block a decoded one came from
     const uint8_t* Bytes() const { return View ? View : Owned.Bytes(); }
   };
 
@@ -83,6 +93,7 @@ class ArchiveStream {
   int32_t unread_ = 0;
   bool compressed_ = false;
   bool verifyBlocks_ = false;
+  bool keepBlocks_ = false;
   std::deque<Chunk> chunks_;
   BlockPrefetch prefetch_;
   int32_t offset_ = 0;   // read offset within the first chunk

@@ -27,7 +27,76 @@ lk::WorkerPool* Pool() {
   return pool.Workers() > 0 ? &pool : nullptr;
 }
 
+// The blocks kept between two walks: few, so a small table.
+struct KeptBlocks {
+  static constexpr int kSlots = 8;
+  const uint8_t* data[kSlots] = {};
+  lk::String decoded[kSlots];
+  int count = 0;
+  int64_t bytes = 0;
+};
+
+KeptBlocks& Kept() {
+  static KeptBlocks kept;
+  return kept;
+}
+
+int KeptCapacity() {
+  lk::WorkerPool* pool = Pool();
+  const int workers = pool ? pool->Workers() : 0;
+  return workers + 1 < KeptBlocks::kSlots ? workers + 1 : KeptBlocks::kSlots;
+}
+
 }  // namespace
+
+bool BlockPrefetch::Keep(const uint8_t* data, lk::String& decoded) {
+  KeptBlocks& kept = Kept();
+  if (kept.count >= KeptCapacity() || kept.bytes + decoded.Length() > kKeptBytes) return false;
+  for (int i = 0; i < KeptBlocks::kSlots; ++i) {
+    if (kept.data[i] == nullptr) {
+      kept.data[i] = data;
+      kept.decoded[i].Swap(decoded);
+      kept.bytes += kept.decoded[i].Length();
+      ++kept.count;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool BlockPrefetch::TakeKept(const uint8_t* data, lk::String& out) {
+  KeptBlocks& kept = Kept();
+  for (int i = 0; kept.count > 0 && i < KeptBlocks::kSlots; ++i) {
+    if (kept.data[i] == data) {
+      out.Swap(kept.decoded[i]);
+      kept.decoded[i].Clear();
+      kept.data[i] = nullptr;
+      kept.bytes -= out.Length();
+      --kept.count;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool BlockPrefetch::IsKept(const uint8_t* data) {
+  const KeptBlocks& kept = Kept();
+  for (int i = 0; kept.count > 0 && i < KeptBlocks::kSlots; ++i)
+    if (kept.data[i] == data) return true;
+  return false;
+}
+
+int BlockPrefetch::KeptCount() { return Kept().count; }
+
+void BlockPrefetch::ClearKept() {
+  KeptBlocks& kept = Kept();
+  for (int i = 0; i < KeptBlocks::kSlots; ++i) {
+    kept.data[i] = nullptr;
+    kept.decoded[i].Clear();
+  }
+  kept.count = 0;
+  kept.bytes = 0;
+}
 
 int DecodeStoredBlock(const uint8_t* data, int32_t stored, uint32_t checksum, bool verify,
                       lk::String& out) {
@@ -62,11 +131,18 @@ void BlockPrefetch::Fill(const uint8_t* next, int32_t unread, bool verify) {
     aheadUnread_ = unread;
   }
   // As many blocks wait as there are workers: each decoded block costs its
-  // whole size in memory until it is consumed.
-  const int depth = pool->Workers() < kDepth ? pool->Workers() : kDepth;
+  // whole size in memory until it is consumed. Kept blocks count among them.
+  int depth = pool->Workers() < kDepth ? pool->Workers() : kDepth;
+  if (!keeping_) depth -= KeptCount();
   while (count_ < depth && aheadUnread_ >= 8) {
     const int32_t stored = LoadI32(ahead_);
     if (stored <= 0 || stored > aheadUnread_ - 8) return;
+    if (IsKept(ahead_ + 8)) {
+      // Decoded already by the walk before: passed over.
+      ahead_ += 8 + int64_t{stored};
+      aheadUnread_ -= 8 + stored;
+      continue;
+    }
     Job& job = jobs_[(first_ + count_) % kDepth];
     job.data = ahead_ + 8;
     job.stored = stored;

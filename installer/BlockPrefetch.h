@@ -29,6 +29,10 @@ class BlockPrefetch {
   /// Waits for every job and forgets them (a new archive starts).
   void Reset();
 
+  /// The walk keeps its first blocks for the next walk (Keep): its own
+  /// decoding ahead is then not held back by them.
+  void SetKeeping(bool keeping) { keeping_ = keeping; }
+
   /// Posts the blocks that follow at `next` (`unread` archive bytes from
   /// there) until kDepth jobs are waiting, stopping at the first block whose
   /// header is unsound: the reader reaches it in order and reports it.
@@ -39,6 +43,21 @@ class BlockPrefetch {
   /// block's checksum or decode code) in code. False when it was not
   /// posted (the reader decodes it itself).
   bool Take(const uint8_t* data, lk::String& out, int& code);
+
+  /// Blocks kept decoded from one walk of an archive for the next: the check
+  /// before the installation decodes every block once, keeps the first ones
+  /// (as many as the decoders hold ahead, at most kKeptBytes) and the
+  /// installation takes them instead of decoding them again. Process-wide.
+  static constexpr int64_t kKeptBytes = int64_t{128} << 20;
+  /// Keeps the decoded bytes of the block whose data starts at `data`
+  /// (moved out of `decoded`) when there is room; false when not.
+  static bool Keep(const uint8_t* data, lk::String& decoded);
+  /// Moves a kept block into out; false when it is not kept.
+  static bool TakeKept(const uint8_t* data, lk::String& out);
+  static bool IsKept(const uint8_t* data);
+  static int KeptCount();
+  /// Frees every kept block.
+  static void ClearKept();
 
  private:
   struct Job {
@@ -57,6 +76,7 @@ class BlockPrefetch {
   // Where posting goes on: the header after the last posted block.
   const uint8_t* ahead_ = nullptr;
   int32_t aheadUnread_ = 0;
+  bool keeping_ = false;
 };
 
 /// Decodes one stored block as the reader does: 62 (checksum) or 63

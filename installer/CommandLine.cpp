@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/MarkedText.h"
+
 namespace sea {
 namespace {
 
@@ -185,6 +187,47 @@ bool ParseCommandLine(const char* text, CommandLineOptions& options, lk::String&
     Apply(found->option, value, options);
   }
   return true;
+}
+
+const uint16_t* SkipProgramName(const uint16_t* commandLine) {
+  if (commandLine == nullptr) return nullptr;
+  const uint16_t* p = commandLine;
+  bool quoted = false;
+  while (*p > ' ' || (*p != 0 && quoted)) {
+    if (*p == '"') quoted = !quoted;
+    ++p;
+  }
+  while (*p == ' ' || *p == '\t') ++p;
+  return p;
+}
+
+namespace {
+
+// A value split from the UTF-8 form of the command line, in its narrow form.
+void ToNarrowForm(lk::String& value) {
+  if (value.IsEmpty()) return;
+  const lk::String wide = lk::Utf8ToWide(value.c_str(), value.Length());
+  lk::String narrow = lk::WideToMarked(wide);
+  value.Swap(narrow);
+}
+
+}  // namespace
+
+bool ParseWideCommandLine(const uint16_t* commandLine, CommandLineOptions& options, lk::String& reason) {
+  const uint16_t* arguments = SkipProgramName(commandLine);
+  // UTF-8 keeps every ASCII character as its own byte and never produces one
+  // from another character, so the narrow grammar splits it exactly as the
+  // UTF-16 text reads.
+  const lk::String utf8 = arguments != nullptr ? lk::WideToUtf8(arguments) : lk::String();
+  CommandLineOptions parsed;
+  const bool accepted = ParseCommandLine(utf8.c_str(), parsed, reason);
+  for (lk::String* value : {&parsed.InstallDir, &parsed.DisplayName, &parsed.UninstallName, &parsed.RunAfter,
+                            &parsed.ExtraBatch1, &parsed.ExtraBatch2, &parsed.ExtraBatch3}) {
+    ToNarrowForm(*value);
+  }
+  ToNarrowForm(reason);
+  options = parsed;
+  return accepted;
 }
 
 lk::String UsageText(const char* reason, const char* programName) {

@@ -53,6 +53,18 @@ void RemoveEnclosingQuotes(lk::String& value);
 /// the usage text (kUnexpectedParameter or kIllegalAtom followed by the atom).
 bool ParseCommandLine(const char* text, CommandLineOptions& options, lk::String& reason);
 
+/// The arguments of a full UTF-16 command line (as GetCommandLineW returns
+/// it): the program name is skipped as the C runtime skips it (quotes toggle,
+/// white space ends it) and so is the white space after it.
+const uint16_t* SkipProgramName(const uint16_t* commandLine);
+
+/// Parses a full UTF-16 command line. The atoms are split on the UTF-16 text
+/// itself, so no character outside ASCII can turn into a quote, a separator
+/// or a backslash on the way; each value is then kept in its narrow form
+/// when the ANSI code page holds it exactly, else as marked UTF-8. `reason`
+/// is marked the same way. `options` is replaced as a whole.
+bool ParseWideCommandLine(const uint16_t* commandLine, CommandLineOptions& options, lk::String& reason);
+
 /// The usage text with the reason in front and the program's file name
 /// (without folder) in the synopsis.
 lk::String UsageText(const char* reason, const char* programName);

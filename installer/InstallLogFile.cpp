@@ -48,8 +48,16 @@ bool ShouldWriteInstallLog(bool alwaysLog, const lk::String& failureSummary) {
   return alwaysLog || !failureSummary.IsEmpty();
 }
 
-lk::String NotepadCommandForLog(const lk::String& logPath) {
-  lk::String command("notepad.exe \"");
+lk::String NotepadCommandForLog(const lk::String& logPath, const lk::String& notepad) {
+  lk::String command;
+  if (notepad.FindByte('\\') >= 0) {
+    command.AppendChar('"');
+    command.Append(notepad);
+    command.AppendChar('"');
+  } else {
+    command.Append(notepad);
+  }
+  command.Append(" \"");
   command.Append(logPath);
   command.AppendChar('"');
   return command;

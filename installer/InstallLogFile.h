@@ -43,7 +43,8 @@ lk::String ComposeInstallLogEnding(const lk::String& failureSummary, const lk::S
 /// with failures always does.
 bool ShouldWriteInstallLog(bool alwaysLog, const lk::String& failureSummary);
 
-/// The command that shows the log when the shell cannot open it.
-lk::String NotepadCommandForLog(const lk::String& logPath);
+/// The command that shows the log when the shell cannot open it; the
+/// program is quoted when it is a path.
+lk::String NotepadCommandForLog(const lk::String& logPath, const lk::String& notepad = lk::String("notepad.exe"));
 
 }  // namespace sea

@@ -25,6 +25,7 @@ struct WorkerPool::Impl {
   std::vector<std::thread> threads;
 
   void Run() {
+    if (void (*hook)() = WorkerStartHook()) hook();
     for (;;) {
       std::unique_lock<std::mutex> guard(lock);
       posted.wait(guard, [&] { return stopping || !queue.empty(); });

@@ -15,6 +15,17 @@ int MultiByteToWide(UINT codePage, const char* text, int length, wchar_t* out, i
   return n;
 }
 
+// Without best-fit mapping: a character the code page lacks becomes "?",
+// never a look-alike such as a quote or a backslash. Code pages that reject
+// the flags (UTF-8, some others) fail with ERROR_INVALID_FLAGS and have no
+// best fit to turn off.
+int WideToMultiByte(const wchar_t* w, int units, char* out, int outBytes) {
+  int n = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w, units, out, outBytes, "?", nullptr);
+  if (n == 0 && ::GetLastError() == ERROR_INVALID_FLAGS)
+    n = ::WideCharToMultiByte(CP_ACP, 0, w, units, out, outBytes, nullptr, nullptr);
+  return n;
+}
+
 }  // namespace
 
 String AnsiToWide(const char* text, int32_t length) {
@@ -32,12 +43,12 @@ bool WideToAnsi(const uint16_t* wide, int32_t units, String& ansi) {
   ansi.Clear();
   if (!wide || units <= 0) return true;
   const wchar_t* w = reinterpret_cast<const wchar_t*>(wide);
-  int bytes = ::WideCharToMultiByte(CP_ACP, 0, w, units, nullptr, 0, "?", nullptr);
+  int bytes = WideToMultiByte(w, units, nullptr, 0);
   if (bytes <= 0) return false;
   char* block = ansi.SetLength(bytes);
-  ::WideCharToMultiByte(CP_ACP, 0, w, units, block, bytes, "?", nullptr);
-  // A best-fit mapping (for example a Greek letter to a Latin one) is not
-  // reported as a replacement, so only the round trip proves the form exact.
+  WideToMultiByte(w, units, block, bytes);
+  // Only the round trip proves the form exact: a replaced character is not
+  // reported here, and the fallback path may still map best-fit.
   String back = AnsiToWide(ansi.c_str(), ansi.Length());
   if (back.WideLength() != units) return false;
   for (int32_t i = 0; i < units; ++i)

@@ -337,10 +337,15 @@ bool File::Write(const void* buffer, int32_t n) {
       SetSystemErrorText();
       return false;
     }
-    if (wrote != piece) {
+    if (wrote == 0) {
+      // Nothing more fits: the call succeeded, so the last error is stale
+      // and would name some earlier failure.
+      ::SetLastError(ERROR_DISK_FULL);
       SetErrorText("Not all data could be written");
       return false;
     }
+    // A short write goes on with the rest: the next call either writes it
+    // or fails with the real reason.
     done += static_cast<int32_t>(wrote);
   }
   return true;

@@ -48,6 +48,22 @@ int32_t UnmarkedLength(const String& path) { return path.Length() - (IsMarkedTex
 
 String WidePathOf(const String& path) { return MarkedToWide(path); }
 
+int32_t PathUnits(const String& path) {
+  if (!IsMarkedText(path)) return AnsiToWide(path.c_str(), path.Length()).WideLength();
+  // UTF-8: one unit per sequence, two for the four-byte ones.
+  int32_t units = 0;
+  for (int32_t i = 1; i < path.Length(); ++i) {
+    const uint8_t c = path.Bytes()[i];
+    if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
+  }
+  return units;
+}
+
+String PathTooLongText(const String& path, int32_t limit) {
+  return String::Formatted("Path too long (%d characters; at most %d are supported).",
+                           static_cast<int>(PathUnits(path)), static_cast<int>(limit));
+}
+
 bool FileExists(const String& path) {
   if (path.IsEmpty()) return false;
   File probe;
@@ -131,8 +147,15 @@ String TemporaryFolder() {
 namespace {
 
 bool SystemTempName(const String& folder, String& result) {
+  // GetTempFileNameW writes up to MAX_PATH units whatever the folder's
+  // length, so a folder without room for the name is refused here.
+  const String wide = WidePathOf(folder);
+  if (wide.WideLength() > kMaxTempFolderUnits) {
+    ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
   wchar_t buffer[MAX_PATH + 2];
-  if (!::GetTempFileNameW(W(WidePathOf(folder)), L"LKT", 0, buffer)) return false;
+  if (!::GetTempFileNameW(wide.WideW(), L"LKT", 0, buffer)) return false;
   result = WideToMarked(reinterpret_cast<const uint16_t*>(buffer));
   return true;
 }

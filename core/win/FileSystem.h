@@ -14,6 +14,17 @@ namespace lk {
 /// The UTF-16 form of a path (a leading "|" means UTF-8), zero-terminated.
 String WidePathOf(const String& path);
 
+/// Paths are used in their plain form, so the system's MAX_PATH limit holds:
+/// a path of more than 259 UTF-16 units is refused before any call rather
+/// than handed to calls that fail, truncate or (for fixed buffers) overrun.
+constexpr int32_t kMaxPathUnits = 259;
+/// A folder that takes "LKT....tmp" names must leave room for them.
+constexpr int32_t kMaxTempFolderUnits = kMaxPathUnits - 13;
+/// UTF-16 units of a path in the marked-text convention.
+int32_t PathUnits(const String& path);
+/// "Path too long (N characters; at most LIMIT are supported)."
+String PathTooLongText(const String& path, int32_t limit = kMaxPathUnits);
+
 /// True when the file or folder exists: an open with no access that shares
 /// both ways either works, meets a lock, or is refused access.
 bool FileExists(const String& path);
@@ -44,7 +55,8 @@ String TemporaryFolder();
 /// folder when empty) and returns its path. When that fails, tries once more
 /// in the temporary folder unless noFallback. With an extension the new
 /// file is renamed to carry it, retrying with a fresh name up to the given
-/// number of attempts.
+/// number of attempts. A folder longer than kMaxTempFolderUnits fails with
+/// ERROR_FILENAME_EXCED_RANGE.
 bool MakeTempFileName(String& result, const String& folder = String(),
                       const String& extension = String(), bool noFallback = false,
                       int32_t attempts = 100);

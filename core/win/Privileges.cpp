@@ -107,7 +107,7 @@ uint32_t GrantEveryone(const String& path) {
 
 SetSuspendStateFn SystemSetSuspendState() {
   static const SetSuspendStateFn function = [] {
-    HMODULE power = ::LoadLibraryA("powrprof.dll");
+    HMODULE power = LoadSystemLibrary("powrprof.dll");
     return power ? reinterpret_cast<SetSuspendStateFn>(reinterpret_cast<void*>(::GetProcAddress(power, "SetSuspendState")))
                  : nullptr;
   }();

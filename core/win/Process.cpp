@@ -2,6 +2,7 @@
 
 #include "core/MarkedText.h"
 #include "core/win/ErrorText.h"
+#include "core/win/SystemFolders.h"
 
 namespace lk::win {
 
@@ -146,7 +147,11 @@ String CommandInterpreter() {
   char buffer[MAX_PATH + 1];
   const DWORD length = ::ExpandEnvironmentStringsA("%comspec%", buffer, sizeof(buffer));
   // An unset variable stays unexpanded, which is no program name either.
-  if (length <= 1 || length > sizeof(buffer) || buffer[0] == '%') return String("cmd.exe");
+  if (length <= 1 || length > sizeof(buffer) || buffer[0] == '%') {
+    // Not by its bare name: that would be looked up in the current folder first.
+    const String path = SystemProgramPath("cmd.exe");
+    return path.IsEmpty() ? String("cmd.exe") : path;
+  }
   return String(buffer, static_cast<int32_t>(length - 1));
 }
 

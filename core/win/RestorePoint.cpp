@@ -41,7 +41,7 @@ RestorePoint::SetRestorePointFn SystemFunction(String& reason) {
   static RestorePoint::SetRestorePointFn function = nullptr;
   if (!loaded) {
     loaded = true;
-    library = ::LoadLibraryA("srclient.dll");
+    library = LoadSystemLibrary("srclient.dll");
     if (library != nullptr) {
       function = reinterpret_cast<RestorePoint::SetRestorePointFn>(
           reinterpret_cast<void*>(::GetProcAddress(library, "SRSetRestorePointW")));

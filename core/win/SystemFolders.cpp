@@ -40,7 +40,7 @@ String SystemFolderSources::ShellFolder(int csidl) {
   using GetPathFn = BOOL(WINAPI*)(HWND, LPWSTR, int, BOOL);
   // shell32 stays loaded for the rest of the process once asked for.
   static const GetPathFn getPath = [] {
-    HMODULE shell = ::LoadLibraryA("shell32.dll");
+    HMODULE shell = LoadSystemLibrary("shell32.dll");
     return shell ? reinterpret_cast<GetPathFn>(reinterpret_cast<void*>(::GetProcAddress(shell, "SHGetSpecialFolderPathW")))
                  : nullptr;
   }();

@@ -21,6 +21,10 @@ inline String SystemDirectory() { return SystemFolder(SpecialFolder::System); }
 inline String TemporaryFolder() { return SystemFolder(SpecialFolder::Temporary); }
 inline String ProgramFilesFolder() { return SystemFolder(SpecialFolder::ProgramFiles); }
 
+/// The full path of a file in the system folder, such as a program the
+/// engine starts ("notepad.exe", "cmd.exe"); empty when the folder is unknown.
+String SystemProgramPath(const char* name);
+
 /// The drive letter of the boot drive ('C' when unknown).
 char BootDriveLetter();
 

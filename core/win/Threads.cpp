@@ -26,6 +26,7 @@ struct WorkerPool::Impl {
 
   static DWORD WINAPI Run(void* self) {
     Impl& impl = *static_cast<Impl*>(self);
+    if (void (*hook)() = WorkerStartHook()) hook();
     for (;;) {
       WaitForSingleObject(impl.pending, INFINITE);
       EnterCriticalSection(&impl.lock);

@@ -71,10 +71,15 @@ class ScopedHandle {
   HANDLE h_ = nullptr;
 };
 
+/// Loads a DLL of the system folder by its full path, never through the
+/// search order (core/win/SystemLibrary.cpp).
+HMODULE LoadSystemLibrary(const char* name);
+
 /// Frees a module loaded with LoadLibrary.
 class ScopedLibrary {
  public:
-  explicit ScopedLibrary(const char* name) : m_(::LoadLibraryA(name)) {}
+  /// A DLL of the system folder, loaded by its full path.
+  explicit ScopedLibrary(const char* name) : m_(LoadSystemLibrary(name)) {}
   ScopedLibrary(const ScopedLibrary&) = delete;
   ScopedLibrary& operator=(const ScopedLibrary&) = delete;
   ~ScopedLibrary() { if (m_) ::FreeLibrary(m_); }

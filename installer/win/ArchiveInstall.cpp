@@ -22,6 +22,7 @@
 #include "installer/win/Payload.h"
 #include "installer/win/Progress.h"
 #include "installer/win/PumpInterval.h"
+#include "installer/win/ReparsePoints.h"
 #include "installer/win/SharedData.h"
 #include "installer/win/VariableValues.h"
 
@@ -140,6 +141,18 @@ void InstallEntry(const ArchiveEntry& entry, EntryData& data, EngineVariables& v
   } else {
     SetStatus(destination);
   }
+  // A target too long for the system is refused before any call on it;
+  // its data is still passed over and checked.
+  if (lk::PathUnits(destination) > lk::kMaxPathUnits) {
+    AppendFailureF("\r\n%s %s\r\n%s\r\n\r\n", Message(31).c_str(), destination.c_str(),
+                   lk::PathTooLongText(destination).c_str());
+    return;
+  }
+  // A partial file an interrupted run left beside the target goes first.
+  const lk::String leftover = PartialEntryPath(destination);
+  // One attribute query, none in a folder this run made (nothing was
+  // interrupted there).
+  if (leftover != destination && LeftoverMayExist(leftover)) lk::DeleteFileAt(leftover);
   // Counted and registered even when the file itself is left alone.
   NoteLists(entry, destination, records);
   if (entry.OverwriteMode() == 1) return;
@@ -157,6 +170,10 @@ void InstallEntry(const ArchiveEntry& entry, EntryData& data, EngineVariables& v
   if (!answer.Write) return;
 
   NoteShortcut(entry, destination, records);
+  if (RefusesLinks() && CrossesReparsePoint(config.InstallDir, destination)) {
+    AppendFailureF("\r\n%s %s\r\n%s\r\n\r\n", Message(31).c_str(), destination.c_str(), kBehindLinkText);
+    return;
+  }
   if (resolved.InInstallFamily && !PrepareFolder(entry, destination, config)) return;
   if ((entry.Flags & kEntryPermanent) == 0 && IsRemovableType(entry.Type))
     AddUninstallRecord(destination, UninstallRecordKind::kFile);

@@ -1,5 +1,9 @@
 #include "installer/win/AutomaticRoad.h"
 
+#include <vector>
+
+#include "core/MarkedText.h"
+#include "core/Path.h"
 #include "core/win/ErrorText.h"
 #include "core/win/FileSystem.h"
 #include "core/win/Registry.h"
@@ -8,7 +12,9 @@
 #include "installer/MessageTable.h"
 #include "installer/OptionBits.h"
 #include "installer/SetupConfig.h"
+#include "installer/SystemDestinations.h"
 #include "installer/Variables.h"
+#include "installer/win/CreatedFolders.h"
 #include "installer/win/ExitInstaller.h"
 #include "installer/win/MessageBoxes.h"
 #include "installer/win/VariableValues.h"
@@ -88,6 +94,34 @@ void HandleEarlierInstallation(SetupConfig& config) {
   ExitInstaller(1);
 }
 
+// The folders refused as destinations on this system.
+std::vector<RefusedFolder> RefusedFolders() {
+  lk::win::SystemFolderSources sources;
+  std::vector<RefusedFolder> refused;
+  auto add = [&](const lk::String& path, bool below) {
+    if (!path.IsEmpty()) refused.push_back({path, below});
+  };
+  add(lk::win::WindowsFolder(), false);
+  add(lk::win::SystemDirectory(), true);
+  wchar_t wow64[MAX_PATH + 1] = {};
+  const UINT units = ::GetSystemWow64DirectoryW(wow64, MAX_PATH + 1);
+  if (units > 0 && units <= MAX_PATH) add(lk::WideToMarked(reinterpret_cast<const uint16_t*>(wow64), units), true);
+  add(lk::win::ProgramFilesFolder(), false);
+  add(lk::win::SystemFolder(lk::SpecialFolder::CommonFiles), false);
+  for (const char* name : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432", "CommonProgramFiles",
+                           "CommonProgramFiles(x86)", "CommonProgramW6432", "ProgramData", "ALLUSERSPROFILE",
+                           "PUBLIC", "USERPROFILE"})
+    add(sources.Environment(name), false);
+  // The root of the profiles: the folder that holds the user's own.
+  const lk::String profile = sources.Environment("USERPROFILE");
+  if (!profile.IsEmpty()) {
+    lk::String root = lk::FolderPart(profile);
+    if (root.EndsWith('\\')) root.RemoveLast(1);
+    if (root.Length() > 2) add(root, false);
+  }
+  return refused;
+}
+
 // The checks of a destination that hold without a page. Returns the
 // checked path or ends the program.
 void CheckDestination(SetupConfig& config) {
@@ -96,6 +130,10 @@ void CheckDestination(SetupConfig& config) {
   // No page to ask again: an empty path is as invalid as any.
   if (fault == DestinationFault::kEmpty || fault == DestinationFault::kInvalid)
     Refuse(Message(kMessageInvalidPath) + "\r\n\r\n" + path);
+  // The folder must leave room for the temporary names written into it.
+  if (lk::PathUnits(path) > lk::kMaxTempFolderUnits)
+    Refuse(Message(kMessageInvalidPath) + "\r\n\r\n" + path + "\r\n\r\n" +
+           lk::PathTooLongText(path, lk::kMaxTempFolderUnits));
   // The drive and network tests come before the drive-root test, so the
   // root of a missing drive is reported as the missing drive.
   const char letter = DriveLetterOf(path);
@@ -106,6 +144,13 @@ void CheckDestination(SetupConfig& config) {
   if (fault == DestinationFault::kDriveRoot) RefuseWith(kMessageDriveRoot, path);
   const lk::String programFiles = lk::win::ProgramFilesFolder();
   if (!programFiles.IsEmpty() && IsSameFolder(path, programFiles)) RefuseWith(kMessageProgramFiles, programFiles);
+  const std::vector<RefusedFolder> refused = RefusedFolders();
+  const int hit = FindRefusedDestination(path, refused);
+  if (hit >= 0) {
+    const RefusedFolder& folder = refused[static_cast<size_t>(hit)];
+    if (!folder.Below) RefuseWith(kMessageProgramFiles, folder.Path);
+    Refuse(lk::String::Formatted("%s is a system folder. Please choose another destination.", path.c_str()));
+  }
   if (letter != 0) {
     char root[4] = {letter, ':', '\\', 0};
     DWORD volumeFlags = 0;
@@ -118,7 +163,7 @@ void CheckDestination(SetupConfig& config) {
 }
 
 void CreateAndProbe(const SetupConfig& config) {
-  if (!lk::IsFolder(config.InstallDir) && !lk::MakeDirectories(config.InstallDir)) {
+  if (!lk::IsFolder(config.InstallDir) && !MakeFoldersNoted(config.InstallDir)) {
     const lk::String error = lk::win::LastErrorText();
     Refuse(Message(kMessageFolderNotCreated) + "\r\n" + config.InstallDir + "\r\n\r\n" + error);
   }

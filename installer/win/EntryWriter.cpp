@@ -165,7 +165,9 @@ class Spool {
   // rest of the source. False (nothing left behind) when it cannot be
   // written; `corrupt` gets a damage found in the source on the way.
   bool Fill(const lk::String& target, const Pass& pass, EntryData& source, int& corrupt) {
-    if (!lk::MakeTempFileName(path_, lk::FolderPart(target))) {
+    // Beside the target only: the spool may be handed to the replacement at
+    // the next start, and %TEMP% is writable by the user.
+    if (!lk::MakeTempFileName(path_, lk::FolderPart(target), lk::String(), true)) {
       error_ = ::GetLastError();
       path_.Clear();
       return false;
@@ -213,7 +215,42 @@ int Drain(EntryData& source) {
 
 enum class Outcome { kWritten, kWriteFailed, kVerifyFailed };
 
+// Moves the complete partial file over the target, with the retries of the
+// writes (a target in use may be let go). False with `error` set.
+bool RenameOver(const lk::String& partial, const lk::String& target, bool clearReadOnly, DWORD& error) {
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (::MoveFileExW(lk::WidePathOf(partial).WideW(), lk::WidePathOf(target).WideW(), MOVEFILE_REPLACE_EXISTING))
+      return true;
+    error = ::GetLastError();
+    if (attempt == 0 && clearReadOnly)
+      lk::ChangeAttributes(target, 0, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    if (attempt + 1 < kAttempts) sleepFunction(kRetryDelay);
+  }
+  return false;
+}
+
+// A complete file whose rename failed becomes the "LKT....tmp" file that
+// Windows moves over the target at the next start.
+bool ReplaceFromPartial(const lk::String& target, const lk::String& partial, const StampRecord& stamp,
+                        lk::String& report) {
+  lk::String temporary;
+  if (!lk::MakeTempFileName(temporary, lk::FolderPart(target), lk::String(), true))
+    return ReplaceAtRebootWithFile(target, lk::String(), stamp, ::GetLastError(), report);
+  if (!::MoveFileExW(lk::WidePathOf(partial).WideW(), lk::WidePathOf(temporary).WideW(), MOVEFILE_REPLACE_EXISTING)) {
+    const DWORD error = ::GetLastError();
+    lk::DeleteFileAt(temporary);
+    return ReplaceAtRebootWithFile(target, lk::String(), stamp, error, report);
+  }
+  return ReplaceAtRebootWithFile(target, temporary, stamp, 0, report);
+}
+
 }  // namespace
+
+lk::String PartialEntryPath(const lk::String& path) {
+  lk::String partial = path + kPartialSuffix;
+  // Without room for the suffix the target itself is written.
+  return lk::PathUnits(partial) > lk::kMaxPathUnits ? path : partial;
+}
 
 void SetWriterSleepForTesting(WriterSleepFunction sleep) { sleepFunction = sleep ? sleep : SystemSleep; }
 
@@ -229,6 +266,10 @@ bool WriteEntryFile(const lk::String& path, EntryData& data, const StampRecord& 
   if (size < 0) Corrupt(kCorruptReplacementSize);
   deferred = false;
   const SetupConfig& config = GlobalSetupConfig();
+  // The data goes to a name beside the target and replaces it only when it
+  // is complete, so an interrupted run never leaves a cut-short file under
+  // the target's name (a rerun would take it as installed).
+  const lk::String partial = PartialEntryPath(path);
   const bool verify = config.Flag(kVerifyWrittenFiles);
   // Streamed data passes once: the first attempt writes it to the target,
   // and only a spool file can give it again.
@@ -244,7 +285,7 @@ bool WriteEntryFile(const lk::String& path, EntryData& data, const StampRecord& 
     if (streamed && attempt > 0 && source == &data) break;  // the data is gone: nothing to try again with
     lk::File file;
     const uint32_t access = firstPass && verify ? 0u : static_cast<uint32_t>(lk::kOpenNoRead);
-    const bool opened = file.Open(path, lk::kCreateAlways | access | lk::kOpenNoSharingRetry) == lk::kFileOk;
+    const bool opened = file.Open(partial, lk::kCreateAlways | access | lk::kOpenNoSharingRetry) == lk::kFileOk;
     Pass pass;
     if (opened) {
       if (source->CanRestart()) source->Restart();
@@ -272,7 +313,7 @@ bool WriteEntryFile(const lk::String& path, EntryData& data, const StampRecord& 
     if (firstPass) {
       int corrupt = pass.Corrupt;
       if (!ok && corrupt == 0) {
-        if (spool.Fill(path, pass, data, corrupt)) {
+        if (spool.Fill(partial, pass, data, corrupt)) {
           spooled.Use(spool.Path());
           source = &spooled;
         } else if (corrupt == 0) {
@@ -281,14 +322,15 @@ bool WriteEntryFile(const lk::String& path, EntryData& data, const StampRecord& 
       }
       if (corrupt == 0) corrupt = data.End();
       if (corrupt != 0) {
-        // The archive is damaged: nothing of this entry may stay behind.
-        if (opened) lk::DeleteFileAt(path);
+        // The archive is damaged: nothing of this entry may stay behind,
+        // and the file it would have replaced stays as it was.
+        if (opened) lk::DeleteFileAt(partial);
         spool.Remove();
         Corrupt(corrupt);
       }
       if (!ok) ::SetLastError(error);
     } else if (pass.Corrupt != 0) {
-      if (opened) lk::DeleteFileAt(path);
+      if (opened) lk::DeleteFileAt(partial);
       Corrupt(pass.Corrupt);
     }
     if (!ok) {
@@ -296,7 +338,7 @@ bool WriteEntryFile(const lk::String& path, EntryData& data, const StampRecord& 
       if (attempt + 1 < kAttempts) sleepFunction(kRetryDelay);
       continue;
     }
-    if (verify && !(firstPass ? HasSize(path, size) : Verify(path, *source))) {
+    if (verify && !(firstPass ? HasSize(partial, size) : Verify(partial, *source))) {
       // A bad read-back is retried at once: the medium answered, it just
       // did not keep what it was given.
       outcome = Outcome::kVerifyFailed;
@@ -307,7 +349,7 @@ bool WriteEntryFile(const lk::String& path, EntryData& data, const StampRecord& 
         Pass whole;
         whole.Good = size;
         int corrupt = 0;
-        if (spool.Fill(path, whole, data, corrupt)) {
+        if (spool.Fill(partial, whole, data, corrupt)) {
           spooled.Use(spool.Path());
           source = &spooled;
         }
@@ -318,15 +360,19 @@ bool WriteEntryFile(const lk::String& path, EntryData& data, const StampRecord& 
     break;
   }
 
+  bool complete = false;  // the whole data is in the partial file, only the rename failed
   if (outcome == Outcome::kWritten) {
     if (attributes != 0xFFFFFFFFu) {
-      const int32_t now = lk::ReadAttributes(path);
+      const int32_t now = lk::ReadAttributes(partial);
       if (now >= 0)
-        lk::WriteAttributes(path, (static_cast<uint32_t>(now) & ~kEntryAttributeMask) | (attributes & kEntryAttributeMask));
+        lk::WriteAttributes(partial, (static_cast<uint32_t>(now) & ~kEntryAttributeMask) | (attributes & kEntryAttributeMask));
     }
-    return true;
+    if (partial == path || RenameOver(partial, path, config.Flag(kClearReadOnly), error)) return true;
+    complete = true;
+    partialFile = true;
   }
   if (outcome == Outcome::kVerifyFailed) {
+    lk::DeleteFileAt(partial);
     failureSummary.AppendFormat("%s %s\r\n%s\r\n\r\n", Message(31).c_str(), path.c_str(),
                                 lk::win::SystemErrorText(error).c_str());
     return false;
@@ -334,7 +380,9 @@ bool WriteEntryFile(const lk::String& path, EntryData& data, const StampRecord& 
 
   // A file cut short by a failed write (a full disk) would pass for an
   // installed one; without its content it is better gone.
-  if (partialFile) lk::DeleteFileAt(path);
+  // The target keeps its old content; what was written of the new one goes,
+  // unless it is complete and a restart can move it over the target.
+  if (partialFile && !complete) lk::DeleteFileAt(partial);
 
   lk::String report("\r\n");
   report.AppendFormat("%s %s\r\n", Message(31).c_str(), path.c_str());
@@ -358,7 +406,9 @@ bool WriteEntryFile(const lk::String& path, EntryData& data, const StampRecord& 
     // written); data in memory is written to a new temporary file.
     spooled.Restart();
     bool replaced = false;
-    if (streamed) {
+    if (complete) {
+      replaced = ReplaceFromPartial(path, partial, stamp, report);
+    } else if (streamed) {
       replaced = ReplaceAtRebootWithFile(path, spool.Path(), stamp, spool.Error(), report);
       if (replaced) spool.Release();
     } else {
@@ -371,6 +421,7 @@ bool WriteEntryFile(const lk::String& path, EntryData& data, const StampRecord& 
       return false;
     }
   }
+  if (complete) lk::DeleteFileAt(partial);
   failureSummary.Append(report);
   return false;
 }

@@ -40,4 +40,11 @@ bool WriteEntryFile(const lk::String& path, const uint8_t* data, int32_t size, c
 using WriterSleepFunction = void (*)(uint32_t milliseconds);
 void SetWriterSleepForTesting(WriterSleepFunction sleep);
 
+/// The suffix of the name an entry is written under until it is complete.
+constexpr char kPartialSuffix[] = ".~brisolt";
+/// The name beside `path` that an entry is written under before it is
+/// renamed over `path`; `path` itself when the longer name would not fit.
+/// A rerun deletes such a file left by an interrupted run.
+lk::String PartialEntryPath(const lk::String& path);
+
 }  // namespace sea::win

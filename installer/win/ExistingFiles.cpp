@@ -41,6 +41,13 @@ bool MakeEntryFolder(const lk::String& folder) {
   return true;
 }
 
+bool LeftoverMayExist(const lk::String& path) {
+  if (FolderCreatedThisRun(lk::FolderPart(path))) return false;
+  if (lk::ReadAttributes(path) >= 0) return true;
+  const DWORD error = ::GetLastError();
+  return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
 ExistingFile ProbeExistingFile(const lk::String& path, uint32_t type, const WrittenSet& written) {
   ExistingFile existing;
   // Nothing but this run writes into a folder this run made.

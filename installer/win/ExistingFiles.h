@@ -26,6 +26,11 @@ bool MakeEntryFolder(const lk::String& folder);
 /// True when this run created the folder through MakeEntryFolder.
 bool FolderCreatedThisRun(const lk::String& folder);
 
+/// Whether a file an earlier, interrupted run may have left can be there:
+/// false without a query in a folder this run created, else one attribute
+/// query (files that are locked or unreadable count as there).
+bool LeftoverMayExist(const lk::String& path);
+
 /// The destination's current state. `written` holds the files this run has
 /// written: only those can exist in a folder this run created. The version
 /// resource is read only for the types whose up-to-date test uses it.

@@ -6,10 +6,13 @@
 #include "core/win/FileSystem.h"
 #include "core/win/OsInfo.h"
 #include "core/win/Process.h"
+#include "core/win/SystemFolders.h"
 #include "core/win/WinApi.h"
 #include "installer/InstallLogFile.h"
 #include "installer/LogEncoding.h"
 #include "installer/InstallRun.h"
+#include "installer/win/ReparsePoints.h"
+#include "installer/win/StaleTemporaries.h"
 #include "installer/MessageTable.h"
 #include "installer/OptionBits.h"
 #include "installer/PayloadFormat.h"
@@ -67,6 +70,8 @@ TemporaryBody& Body() {
 }
 
 bool OpenLogForAppending(lk::File& file) {
+  // Not through a link a user placed in the installation folder.
+  if (RefusesLinks() && CrossesReparsePoint(GlobalSetupConfig().InstallDir, InstallLogPath())) return false;
   return file.Open(InstallLogPath(), lk::kOpenOrCreate | lk::kOpenAppend | lk::kOpenShareRead) == lk::kFileOk;
 }
 
@@ -100,16 +105,28 @@ bool AppendLogText(const lk::String& text, bool separate) {
     return false;
   const lk::String whole = separate && length > 0 ? lk::String(kInstallLogSeparator) + text : text;
   const EncodedLogText encoded = EncodeLogText(whole, EncodingOfLog(head), length > 0);
+  bool written = true;
   if (encoded.ConvertEarlierContent) {
     // The earlier blocks were ANSI: the whole file becomes UTF-8.
     lk::String earlier;
     if (length > 0x7FFFFFFF || !file.ReadRange(0, static_cast<int32_t>(length), earlier)) return false;
-    if (!file.Seek(0) || !file.Truncate() || !file.Write(AnsiLogToUtf8(earlier))) return false;
+    if (!file.Seek(0) || !file.Truncate()) return false;
+    written = file.Write(AnsiLogToUtf8(earlier));
   } else if (!file.Seek(length)) {
     return false;
   }
-  file.Write(encoded.Bytes);
-  return file.Close();
+  written = written && file.Write(encoded.Bytes);
+  if (written && file.Close()) return true;
+  // A full disk: no empty or cut-short log is left behind; an earlier log
+  // keeps what it held when it was not being converted.
+  if (length > 0) {
+    if (file.IsOpen() && !encoded.ConvertEarlierContent && file.Seek(length)) file.Truncate();
+    file.Close();
+  } else {
+    file.Close();
+    lk::DeleteFileAt(InstallLogPath());
+  }
+  return false;
 }
 
 // Appends this run's block; false when Install.LOG cannot be opened.
@@ -127,6 +144,7 @@ bool WriteLogBlock(bool reinstall, const lk::String& failureSummary) {
 
 void StartInstallLogBody() {
   TemporaryBody& body = Body();
+  if (!body.IsOpen()) RemoveStaleTemporaries();
   if (!body.IsOpen() && body.Open()) {
     // What was logged before the file existed goes in first.
     const lk::String& earlier = LogBodyText();
@@ -172,7 +190,8 @@ bool AppendToInstallLogFile(const lk::String& text) { return AppendLogText(text,
 void ShowInstallLog() {
   const lk::String path = InstallLogPath();
   if (lk::win::ShellOpen(path)) return;
-  lk::win::RunProcess(NotepadCommandForLog(path));
+  const lk::String notepad = lk::win::SystemProgramPath("notepad.exe");
+  lk::win::RunProcess(notepad.IsEmpty() ? NotepadCommandForLog(path) : NotepadCommandForLog(path, notepad));
 }
 
 }  // namespace sea::win

@@ -22,6 +22,7 @@
 #include "installer/win/ArchiveInstall.h"
 #include "installer/win/AutomaticRoad.h"
 #include "installer/win/ConditionalDeletions.h"
+#include "installer/win/CreatedFolders.h"
 #include "installer/win/EngineState.h"
 #include "installer/win/ExitInstaller.h"
 #include "installer/win/InstallLog.h"
@@ -103,6 +104,12 @@ void BeginRestorePoint(SetupConfig& config) {
 }
 
 void GrantRights(const lk::String& folder) {
+  // Ownership and rights change only on a folder this run made: an existing
+  // one may be a system folder or another product's.
+  if (!CreatedThisRun(folder)) {
+    LogF("Rights not granted to directory \"%s\": it existed before this installation.\r\n", folder.c_str());
+    return;
+  }
   LogF("Granting rights to directory \"%s\"...", folder.c_str());
   const uint32_t code = lk::win::GrantEveryoneFullAccessToFolder(folder);
   if (code == 0) {
@@ -113,7 +120,7 @@ void GrantRights(const lk::String& folder) {
 }
 
 void MakeFolder(const lk::String& folder, const char* what) {
-  if (lk::MakeDirectories(folder)) return;
+  if (MakeFoldersNoted(folder)) return;
   const lk::String error = lk::win::LastErrorText();
   LogF("Failed to create %s folder \"%s\": %s\r\n", what, folder.c_str(), error.c_str());
 }
@@ -176,9 +183,10 @@ bool DecideRestart(const SetupConfig& config) {
 void RemoveEmptyFolders(const SetupConfig& config) {
   // RemoveFolder fails on a folder that still holds something and never
   // touches a drive root.
-  if (!config.SharedPath.IsEmpty()) lk::RemoveFolder(config.SharedPath);
-  if (!config.UninstallSubdir.IsEmpty()) lk::RemoveFolder(UninstallDataFolder());
-  lk::RemoveFolder(config.InstallDir);
+  // Only folders this run made: an empty folder that was there before stays.
+  if (!config.SharedPath.IsEmpty() && CreatedThisRun(config.SharedPath)) lk::RemoveFolder(config.SharedPath);
+  if (!config.UninstallSubdir.IsEmpty() && CreatedThisRun(UninstallDataFolder())) lk::RemoveFolder(UninstallDataFolder());
+  if (CreatedThisRun(config.InstallDir)) lk::RemoveFolder(config.InstallDir);
 }
 
 void RestoreRedirection(const SetupConfig& config) {

@@ -1,7 +1,10 @@
 #include "installer/win/Payload.h"
 
+#include "core/Crc32c.h"
 #include "core/Fatal.h"
 #include "core/win/WinApi.h"
+#include "installer/ArchiveCheck.h"
+#include "installer/OwnImage.h"
 #include "installer/SetupConfig.h"
 
 namespace sea::win {
@@ -48,7 +51,11 @@ void Payload::Open(lk::File& setupFile) {
   const int located = LocatePayloadSection(source, section_);
   if (located == kNoPayloadSection) lk::Fatal(kNoPayloadText);
   FailIf(located);
-  payload_ = reinterpret_cast<const uint8_t*>(::GetModuleHandleA(nullptr)) + section_.VirtualAddress;
+  const uint8_t* base = reinterpret_cast<const uint8_t*>(::GetModuleHandleW(nullptr));
+  // The parts read at file offsets must come from the running image itself;
+  // its headers lie in the first mapped page.
+  if (!SectionTableMatches(source, base, 4096)) Corrupt(kCorruptImageRead);
+  payload_ = base + section_.VirtualAddress;
   mapped_ = MappedPayloadSize(section_);
   int32_t headerLength = 0;
   const int result = ReadPayloadHeader(payload_, mapped_, header_, headerLength);
@@ -60,6 +67,13 @@ void Payload::Open(lk::File& setupFile) {
   archiveOffset_ = headerLength + header_.ConfigSize;
   // The configuration block must lie inside the mapped section.
   if (archiveOffset_ > mapped_) Corrupt(kCorruptConfigSize);
+  // Only an archive inside the section leaves room for the digest record
+  // behind it; an external one begins right at PayloadEnd.
+  if (header_.PayloadEnd > archiveOffset_ && header_.PayloadEnd <= mapped_) {
+    FailIf(ReadPayloadDigest(payload_ + header_.PayloadEnd, mapped_ - header_.PayloadEnd, header_.EntryCount,
+                             digest_, hasDigest_));
+    if (hasDigest_ && lk::Crc32c(payload_, archiveOffset_) != digest_.HeaderDigest) Corrupt(kCorruptHeaderDigest);
+  }
 }
 
 void Payload::DecodeConfiguration(lk::String& block) const {
@@ -91,6 +105,10 @@ void Payload::LoadArchive(bool external, bool compressed, bool verifyBlocks) {
     amount = int64_t{header_.PayloadEnd} - archiveOffset_;
   }
   FailIf(CheckArchiveBytes(archive, amount, header_));
+  const bool digests = hasDigest_ && !external;
+  if (digests && lk::Crc32c(archive, header_.ArchiveSize) != digest_.ArchiveDigest) Corrupt(kCorruptArchiveDigest);
+  FailIf(CheckArchiveBeforeInstall(archive, header_.ArchiveSize, compressed, verifyBlocks, header_.EntrySizes,
+                                   digests ? &digest_.EntryDigests : nullptr));
   archive_.Begin(archive, header_.ArchiveSize, compressed, verifyBlocks);
 }
 

@@ -8,6 +8,7 @@
 #include "core/String.h"
 #include "core/win/File.h"
 #include "installer/ArchiveStream.h"
+#include "installer/PayloadDigest.h"
 #include "installer/PayloadFormat.h"
 
 namespace sea::win {
@@ -32,7 +33,10 @@ class Payload {
   void DecodeConfiguration(lk::String& block) const;
   /// The image check and, with ProductFlags2 bit 5, the uninstaller image.
   void VerifyImage(bool verifyChecksum, bool buildImage);
-  /// Makes the archive available and checks its amount and checksum.
+  /// Makes the archive available and checks its amount and checksum, its
+  /// digests when the payload has them, and then every record of it
+  /// (installer/ArchiveCheck.h), so damage stops the run before the first
+  /// entry is written.
   void LoadArchive(bool external, bool compressed, bool verifyBlocks);
   /// The next entry record's bytes, assembled whole.
   void NextEntry(lk::String& record);
@@ -61,6 +65,8 @@ class Payload {
   int32_t archiveOffset_ = 0;
   lk::String externalArchive_;
   ArchiveStream archive_;
+  PayloadDigest digest_;
+  bool hasDigest_ = false;
   lk::String uninstallerImage_;
   int64_t uninstallerSize_ = 0;
 };

@@ -126,7 +126,9 @@ bool ReplaceAtReboot(const lk::String& target, sea::EntryData& data, const Stamp
   lk::String temporary;
   DWORD error = ERROR_INVALID_DATA;
   if (!data.CanRestart()) return ReplaceAtRebootWithFile(target, lk::String(), stamp, error, report);
-  if (lk::MakeTempFileName(temporary, lk::FolderPart(target))) {
+  // Beside the target only: a file in %TEMP% (writable by the user) would
+  // be moved over the target by Windows at the next start.
+  if (lk::MakeTempFileName(temporary, lk::FolderPart(target), lk::String(), true)) {
     lk::File file;
     bool written = file.Open(temporary, lk::kCreateAlways | lk::kOpenNoRead | lk::kOpenNoSharingRetry) == lk::kFileOk;
     error = ::GetLastError();

@@ -104,7 +104,10 @@ void StoreStartupState(HINSTANCE instance, const char* commandLine) {
 void ParseCommandLineIntoConfig() {
   CommandLineOptions options;
   lk::String reason;
-  if (!ParseCommandLine(Engine().RawCommandLine.c_str(), options, reason)) ShowUsage(reason.c_str());
+  // The wide command line: its 8-bit form has been through the code page's
+  // best-fit mapping, which turns characters such as U+FF02 into quotes.
+  const uint16_t* commandLine = reinterpret_cast<const uint16_t*>(::GetCommandLineW());
+  if (!ParseWideCommandLine(commandLine, options, reason)) ShowUsage(reason.c_str());
   CopyIntoConfig(options, GlobalSetupConfig());
 }
 
@@ -121,15 +124,10 @@ void OpenOwnExecutable() {
   constexpr uint32_t kReadShared = lk::kOpenExisting | lk::kOpenNoWrite | lk::kOpenShareRead;
   EngineState& state = Engine();
   SetupConfig& config = GlobalSetupConfig();
-  const lk::String moduleName = ModuleFileName();
-  lk::String path = OwnExecutablePath(::GetCommandLineA(), moduleName.c_str());
-  int code = state.SetupFile.Open(path, kReadShared);
-  if (code != lk::kFileOk) {
-    // A relative path from the command line no longer fits after a change of
-    // folder by the parent; the module name always names the running file.
-    path = moduleName;
-    code = state.SetupFile.Open(path, kReadShared);
-  }
+  // The module's own file, never the name the command line gives: a caller
+  // could name another installer there and have it read under this image.
+  const lk::String path = ModuleFileName();
+  int code = path.IsEmpty() ? lk::kFileNotFound : state.SetupFile.Open(path, kReadShared);
   if (code != lk::kFileOk) {
     lk::FatalF("Error code 1: The installer could not open itself.\r\nFilename: %s\r\nError #%d: %s", path.c_str(),
                code, lk::FileErrorText(code));

@@ -102,6 +102,35 @@ TEST(ProjectOptions, NamedOptionsSetAndClearTheirBits) {
   EXPECT_TRUE(sea::HasFlag2(project.ProductFlags2, sea::kRestorePoint));
 }
 
+TEST(ProjectOptions, RightsForEveryoneAreWarnedAboutAtTheirLine) {
+  TempFolder folder;
+  struct Case {
+    std::string options;
+    std::vector<std::string> warnings;  // line and the start of the text
+  };
+  const Case cases[] = {
+      {"always_log = true\n", {}},
+      {"grant_folder_rights = false\n", {}},
+      {"always_log = true\ngrant_folder_rights = true\n", {":5: warning: grant_folder_rights gives every user"}},
+      {"shared_folder_writable = true\ngrant_folder_rights = true\n",
+       {":5: warning: grant_folder_rights gives every user", ":4: warning: shared_folder_writable gives every user"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    Diagnostics diagnostics;
+    const std::string path = folder.Join("p.toml");
+    ReadProjectText(path, "[product]\nname = \"P\"\n[options]\n" + c.options, diagnostics);
+    EXPECT_FALSE(diagnostics.HasErrors());
+    // Only the rights warnings; a bare project may draw others.
+    std::vector<std::string> rights;
+    for (const Diagnostic& item : diagnostics.Items())
+      if (item.Text().find("gives every user") != std::string::npos) rights.push_back(item.Text());
+    ASSERT_EQ(c.warnings.size(), rights.size());
+    for (size_t i = 0; i < c.warnings.size(); ++i)
+      EXPECT_EQ(c.warnings[i], rights[i].substr(path.size(), c.warnings[i].size()));
+  }
+}
+
 TEST(ProjectFiles, FolderAndWildcardExpandSortedWithStoredNames) {
   TempFolder folder;
   folder.Write("bin/b.dll", "b");

@@ -52,6 +52,23 @@ TEST(WorkerPoolTest, EveryTicketRunsItsJobBeforeItsWaitEnds) {
   }
 }
 
+std::atomic<int> g_started{0};
+void CountStart() { g_started.fetch_add(1); }
+
+TEST(WorkerPoolTest, EveryWorkerCallsTheStartHookFirst) {
+  SetWorkerStartHook(&CountStart);
+  {
+    WorkerPool pool;
+    ASSERT_TRUE(pool.Start(3));
+    std::atomic<int> counter{0};
+    CountJob job{&counter, 1, 0};
+    pool.Wait(pool.Post(ThreadJob{&CountJob::Run, &job}));
+    pool.Stop();
+  }
+  SetWorkerStartHook(nullptr);
+  EXPECT_EQ(g_started.load(), 3);
+}
+
 TEST(WorkerPoolTest, StopRunsThePostedJobsFirst) {
   WorkerPool pool;
   ASSERT_TRUE(pool.Start(2));

@@ -128,3 +128,36 @@ TEST(ScrambleTest, StringContentIsScrambledInPlace) {
 
 }  // namespace
 }  // namespace lk
+
+#include "core/Crc32c.h"
+
+namespace lk {
+namespace {
+
+TEST(Crc32cTest, KnownValuesAndChaining) {
+  EXPECT_EQ(0xE3069283u, Crc32c("123456789", 9));
+  EXPECT_EQ(0u, Crc32c("", 0));
+  EXPECT_EQ(0u, Crc32c(nullptr, 5));
+  const uint8_t zeros[32] = {};
+  EXPECT_EQ(0x8A9136AAu, Crc32c(zeros, 32));  // RFC 3720, 32 bytes of zeros
+  // Any split of the input gives the same digest.
+  const char* text = "The quick brown fox jumps over the lazy dog";
+  const uint32_t whole = Crc32c(text, 43);
+  for (int split = 0; split <= 43; ++split) EXPECT_EQ(whole, Crc32c(text + split, 43 - split, Crc32c(text, split)));
+}
+
+TEST(Crc32cTest, SeesWhatTheAdditiveChecksumMisses) {
+  // Two swapped words and two edits that cancel out: same sum, new CRC.
+  uint8_t a[16] = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0};
+  uint8_t swapped[16] = {2, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0};
+  uint8_t cancelled[16] = {2, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0};
+  cancelled[0] = 5;  // +3 here ...
+  cancelled[8] = 0;  // ... -3 there
+  EXPECT_EQ(Checksum(a, 16), Checksum(swapped, 16));
+  EXPECT_NE(Crc32c(a, 16), Crc32c(swapped, 16));
+  EXPECT_EQ(Checksum(a, 16), Checksum(cancelled, 16));
+  EXPECT_NE(Crc32c(a, 16), Crc32c(cancelled, 16));
+}
+
+}  // namespace
+}  // namespace lk

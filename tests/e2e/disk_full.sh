@@ -3,6 +3,7 @@
 # write fails with the system's reason in the failure summary, no cut-short
 # file is left behind, nothing is deferred to a restart, and the run goes on
 # with the next entry; the /r program does not run after a run with failures.
+# A log that cannot be written on a full drive leaves no empty Install.LOG.
 # Skipped where the sandbox does not allow mounting.
 . "$BRISOLT_LIB"
 . "$BRISOLT_SOURCE_DIR/tests/e2e/lib/install.bash"
@@ -44,4 +45,29 @@ assert_log_lacks "$log" "registered for replacement" "nothing is registered for 
 # A /r program would start without being waited for: let everything end first.
 wineserver -w
 assert_success "the /r program does not run after a failure" test ! -e "$(drive_c)/ran-after.txt"
+
+# --- a log on a full drive ------------------------------------------------------------------
+# The drive is filled from outside; the installation folder is on it. The
+# log cannot be written, and none is left behind (not an empty one).
+rm -rf "$small/Full"
+mkdir -p "$work/onfull"
+printf 'small\n' >"$work/onfull/small.txt"
+cat >"$work/onfull/brisolt.toml" <<'TOML'
+[product]
+name = "Full Log Test"
+version = "1.0"
+default_dir = "R:\\Logged"
+[options]
+no_window = true
+ask_before_restart = true
+always_log = true
+[[file]]
+source = "small.txt"
+TOML
+build_setup "$work/onfull/brisolt.toml" "$work/onfull.exe"
+mkdir -p "$small/Logged/Uninstall"
+dd if=/dev/zero of="$small/filler" bs=4096 2>/dev/null || true
+run_setup_auto "$work/onfull.exe"
+assert_eq 1 "$EXIT_CODE" "exit code on the full drive"
+assert_success "no empty or cut-short Install.LOG" test ! -e "$small/Logged/Uninstall/Install.LOG"
 e2e_finish

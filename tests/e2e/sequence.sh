@@ -72,7 +72,9 @@ assert_eq 1 "$EXIT_CODE" "the installation ends with exit code 1"
 log=$(install_log "$dir")
 printf '%s\n' "$log" | sed 's/^/  log: /'
 # Each step's first line, in the written order.
-steps=("Creating restore point..." "Granting rights to directory \"$install_dir\"..." "Deleted file: $install_dir\\stale.tmp"
+# The folder holds the stale file before the run, so the rights step says
+# that it leaves a folder alone that this run did not create.
+steps=("Creating restore point..." "Rights not granted to directory \"$install_dir\": it existed before this installation." "Deleted file: $install_dir\\stale.tmp"
        "tool.txt >>> $install_dir\\tool.txt" "common.dll >>> " "Launch on exit: ")
 last=0
 for step in "${steps[@]}"; do

@@ -1,5 +1,7 @@
 #include "installer/CommandLine.h"
 
+#include "core/MarkedText.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -195,6 +197,73 @@ TEST(CommandLineUsage, ProgramNameIsTheFileNameWithoutFolder) {
       {"", ""},
   };
   for (const auto& [path, name] : cases) EXPECT_STREQ(name, FileNameOfPath(path).c_str()) << path;
+}
+
+// UTF-16 text from UTF-8 source text, zero-terminated.
+std::u16string Utf16(const char* utf8) {
+  const lk::String wide = lk::Utf8ToWide(utf8);
+  return std::u16string(reinterpret_cast<const char16_t*>(wide.Wide()), wide.WideLength());
+}
+
+TEST(WideCommandLine, SkipsTheProgramNameAsTheRuntimeDoes) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"setup.exe /a", "/a"},
+      {"\"C:\\My Apps\\setup.exe\"   /a /d:x", "/a /d:x"},
+      {"\"C:\\My Apps\\set\"up.exe /a", "/a"},
+      {"C:\\a\"b c\"\\setup.exe\t/a", "/a"},
+      {"setup.exe", ""},
+      {"\"unterminated /a", ""},
+      {"", ""},
+  };
+  for (const auto& [line, rest] : cases) {
+    const std::u16string wide = Utf16(line);
+    const uint16_t* tail = SkipProgramName(reinterpret_cast<const uint16_t*>(wide.c_str()));
+    EXPECT_EQ(Utf16(rest), std::u16string(reinterpret_cast<const char16_t*>(tail))) << line;
+  }
+  EXPECT_EQ(nullptr, SkipProgramName(nullptr));
+}
+
+// Values that the 8-bit code page cannot hold stay what they were: the
+// fullwidth quotation mark (U+FF02) and reverse solidus (U+FF3C) neither
+// close a quote nor become a separator, and other scripts become marked
+// UTF-8. The native code page stand-in is Latin-1.
+TEST(WideCommandLine, KeepsEveryCharacterOfTheValues) {
+  const std::string fullwidthQuote = "\xef\xbc\x82", fullwidthBackslash = "\xef\xbc\xbc";
+  struct Case {
+    std::string line;
+    bool accepted;
+    std::string installDir, runAfter, batch1, reason;
+  };
+  const Case cases[] = {
+      {"setup.exe /a /d:\"C:\\Apps\\x" + fullwidthQuote + " /r:" + fullwidthQuote +
+           "C:\\windows\\system32\\cmd.exe /c echo injected>C:\\injected.txt\"",
+       true,
+       "|C:\\Apps\\x" + fullwidthQuote + " /r:" + fullwidthQuote +
+           "C:\\windows\\system32\\cmd.exe /c echo injected>C:\\injected.txt",
+       "", "", ""},
+      {"setup.exe /d:C:" + fullwidthBackslash + "x", true, "|C:" + fullwidthBackslash + "x", "", "", ""},
+      {"setup.exe /d:\"C:\\Users\\\xc5\x81ukasz\\Simple\"", true, "|C:\\Users\\\xc5\x81ukasz\\Simple", "", "", ""},
+      {"setup.exe /d:C:\\\xd0\x94\xd0\xb0\xd0\xbd\xd0\xbd\xd1\x8b\xd0\xb5", true,
+       "|C:\\\xd0\x94\xd0\xb0\xd0\xbd\xd0\xbd\xd1\x8b\xd0\xb5", "", "", ""},
+      // Latin-1 holds "é": the value stays in its 8-bit form.
+      {"setup.exe /d:C:\\caf\xc3\xa9", true, "C:\\caf\xe9", "", "", ""},
+      {"setup.exe /r:\"notepad `C:\\\xc5\x81.txt`\"", true, "", "|notepad \"C:\\\xc5\x81.txt\"", "", ""},
+      {"setup.exe /b1:\"echo \xc5\x81~~echo b\"", true, "", "", "|echo \xc5\x81\r\necho b", ""},
+      {"setup.exe /a \xc5\x81", false, "", "", "", "|Unexpected command line parameter:\n\xc5\x81"},
+      {"setup.exe /a " + fullwidthQuote + "/r:x", false, "", "", "",
+       "|Unexpected command line parameter:\n" + fullwidthQuote + "/r:x"},
+  };
+  for (const Case& c : cases) {
+    const std::u16string wide = Utf16(c.line.c_str());
+    CommandLineOptions options;
+    lk::String reason;
+    EXPECT_EQ(c.accepted, ParseWideCommandLine(reinterpret_cast<const uint16_t*>(wide.c_str()), options, reason))
+        << c.line;
+    EXPECT_EQ(c.installDir, options.InstallDir.c_str()) << c.line;
+    EXPECT_EQ(c.runAfter, options.RunAfter.c_str()) << c.line;
+    EXPECT_EQ(c.batch1, options.ExtraBatch1.c_str()) << c.line;
+    EXPECT_EQ(c.reason, reason.c_str()) << c.line;
+  }
 }
 
 }  // namespace

@@ -109,3 +109,39 @@ TEST(DestinationRulesTest, MustUninstallBelow) {
 
 }  // namespace
 }  // namespace sea
+
+#include "installer/SystemDestinations.h"
+
+namespace sea {
+namespace {
+
+TEST(SystemDestinationsTest, RefusedFoldersFromAnySource) {
+  const std::vector<RefusedFolder> refused = {
+      {"C:\\Windows", false}, {"C:\\Windows\\System32", true}, {"C:\\Program Files", false},
+      {"C:\\Users", false},   {"", true},
+  };
+  struct Case {
+    const char* path;
+    int index;
+  };
+  const Case cases[] = {
+      {"C:\\Windows", 0},
+      {"c:\\windows\\", 0},
+      {"C:/Windows", 0},
+      {"C:\\Windows\\System32", 1},
+      {"C:\\WINDOWS\\system32\\drivers", 1},
+      {"C:\\Program Files\\", 2},
+      {"C:\\Users", 3},
+      {"|C:\\Users", 3},
+      {"C:\\Windows\\MyApp", -1},  // inside the Windows folder, not a system folder
+      {"C:\\Windows\\System32x", -1},
+      {"C:\\Program Files\\Tool", -1},
+      {"C:\\Users\\me\\Tool", -1},
+      {"D:\\Windows", -1},
+      {"", -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.index, FindRefusedDestination(lk::String(c.path), refused)) << c.path;
+}
+
+}  // namespace
+}  // namespace sea

@@ -91,6 +91,8 @@ TEST(InstallLogDecisionTest, SuccessWritesOnlyWithAlwaysLogFailuresAlways) {
 TEST(InstallLogDecisionTest, NotepadFallbackQuotesThePath) {
   EXPECT_EQ(NotepadCommandForLog("C:\\Program Files\\T\\Install.LOG"),
             "notepad.exe \"C:\\Program Files\\T\\Install.LOG\"");
+  EXPECT_EQ(NotepadCommandForLog("C:\\T\\Install.LOG", "C:\\Windows\\system32\\notepad.exe"),
+            "\"C:\\Windows\\system32\\notepad.exe\" \"C:\\T\\Install.LOG\"");
 }
 
 // The log body and the failure summary that every step writes to.

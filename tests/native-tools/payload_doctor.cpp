@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
                  "         payload-end-negative payload-end-short image-checksum config-garbage\n"
                  "         config-checksum end-marker archive-checksum block-size-zero\n"
                  "         block-too-large block-checksum block-decode entry-name entry-data\n"
-                 "         entry-type archive-left decoded-left\n");
+                 "         entry-type archive-left decoded-left last-name=TEXT\n"
+                 "The payload is written back without a digest record, as older builders wrote it.\n");
     return 2;
   }
   const std::string damage = argv[3];
@@ -213,6 +214,14 @@ int main(int argc, char** argv) {
   } else if (damage == "entry-name") {
     Bytes& r = firstRecord();
     r.erase(r.begin(), r.begin() + static_cast<long>(NameEnd(r)));
+  } else if (damage.rfind("last-name=", 0) == 0) {
+    // The last entry gets another stored name; the entries in front of it
+    // would be written first by a walk that checks names as it goes.
+    if (m.records.empty()) Die("the installer has no entries");
+    Bytes& r = m.records.back();
+    const std::string name = damage.substr(10);
+    r.erase(r.begin(), r.begin() + static_cast<long>(NameEnd(r)));
+    r.insert(r.begin(), name.begin(), name.end());
   } else if (damage == "entry-data") {
     Bytes& r = firstRecord();
     if (m.header.EntrySizes[0] < 1) Die("the first entry has no data");

@@ -7,7 +7,8 @@
 //   BRISOLT_RAW_CMDLINE='"C:\path\prog.exe" /a /d:"C:\x y"' runraw
 //
 // The first token of the command line names the program, as for
-// CreateProcess without an application name. Exit code: the program's own;
+// CreateProcess without an application name, unless BRISOLT_RAW_PROGRAM
+// names another one (a program started with a command line naming another). Exit code: the program's own;
 // 255 when it could not be started (the reason goes to stderr).
 #include "tests/tools/ToolCommon.h"
 
@@ -23,10 +24,16 @@ int wmain() {
   std::vector<wchar_t> commandLine(size + 1, L'\0');
   ::GetEnvironmentVariableW(L"BRISOLT_RAW_CMDLINE", commandLine.data(), size);
 
+  std::vector<wchar_t> program;
+  if (DWORD n = ::GetEnvironmentVariableW(L"BRISOLT_RAW_PROGRAM", nullptr, 0)) {
+    program.assign(n + 1, L'\0');
+    ::GetEnvironmentVariableW(L"BRISOLT_RAW_PROGRAM", program.data(), n);
+  }
+
   STARTUPINFOW si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
-  if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+  if (!::CreateProcessW(program.empty() ? nullptr : program.data(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &si, &pi)) {
     tool::Err(tool::Format("runraw: CreateProcess failed, error %lu\n",
                            static_cast<unsigned long>(::GetLastError())));

@@ -10,7 +10,8 @@ CrashHandler g_handler = nullptr;
 DWORD g_mainThread = 0;
 volatile LONG g_handlerRunning = 0;
 
-constexpr int kMaxWorkers = 4;
+// The notification thread and the block decoders (at most four).
+constexpr int kMaxWorkers = 16;
 volatile LONG g_workerCount = 0;
 DWORD g_workers[kMaxWorkers];
 

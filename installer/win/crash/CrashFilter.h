@@ -27,8 +27,9 @@ const CONTEXT* CrashContext();
 uint32_t MainThreadId();
 
 /// Marks the calling thread as one of the engine's workers (the
-/// notification request): a crash there ends the process without a report,
-/// so that a background request can never put a dialog in front of the user.
+/// notification request, the block decoders): a crash there ends the
+/// process without a report, so that a background thread can never put a
+/// dialog in front of the user.
 void MarkWorkerThread();
 
 /// Headroom the filter gives itself on a stack overflow: the faulting

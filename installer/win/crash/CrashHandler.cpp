@@ -1,5 +1,7 @@
 #include "installer/win/crash/CrashHandler.h"
 
+#include "core/Threads.h"
+
 #include "core/win/FileSystem.h"
 #include "core/win/WinApi.h"
 #include "installer/InstallRun.h"
@@ -26,7 +28,11 @@ lk::String ExecutableName() {
 
 }  // namespace
 
-void InstallCrashReporter() { InstallCrashFilter(HandleEngineCrash); }
+void InstallCrashReporter() {
+  InstallCrashFilter(HandleEngineCrash);
+  // The block decoders run on the library's worker threads.
+  lk::SetWorkerStartHook(&MarkWorkerThread);
+}
 
 bool HandleEngineCrash(const CrashRecord& record) {
   const SetupConfig& config = GlobalSetupConfig();

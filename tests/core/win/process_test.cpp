@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/win/ErrorText.h"
+#include "core/win/SystemFolders.h"
 
 namespace lk::win {
 namespace {
@@ -17,6 +18,43 @@ TEST(ProcessTest, CommandInterpreterIsCmd) {
   const String interpreter = Interpreter();
   EXPECT_TRUE(interpreter.EndsWith("cmd.exe", true)) << interpreter.c_str();
   EXPECT_NE(::GetFileAttributesA(interpreter.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(ProcessTest, WithoutComspecTheInterpreterIsTheSystemFoldersCmd) {
+  wchar_t saved[1024] = {};
+  const DWORD had = ::GetEnvironmentVariableW(L"COMSPEC", saved, 1024);
+  ::SetEnvironmentVariableW(L"COMSPEC", L"");
+  const String interpreter = Interpreter();
+  ::SetEnvironmentVariableW(L"COMSPEC", had > 0 ? saved : nullptr);
+  EXPECT_EQ(SystemProgramPath("cmd.exe"), interpreter);
+  EXPECT_TRUE(interpreter.FindByte('\\') > 0) << interpreter.c_str();
+}
+
+TEST(ProcessTest, SystemLibrariesComeFromTheSystemFolder) {
+  // A planted file of the same name in the current folder is not loaded.
+  wchar_t temp[MAX_PATH + 1];
+  ::GetTempPathW(MAX_PATH, temp);
+  const std::wstring folder = std::wstring(temp) + L"brisolt-planted";
+  ::CreateDirectoryW(folder.c_str(), nullptr);
+  const std::wstring planted = folder + L"\\powrprof.dll";
+  HANDLE file = ::CreateFileW(planted.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  ::WriteFile(file, "not a library", 13, &written, nullptr);
+  ::CloseHandle(file);
+  wchar_t previous[MAX_PATH + 1];
+  ::GetCurrentDirectoryW(MAX_PATH, previous);
+  ::SetCurrentDirectoryW(folder.c_str());
+  HMODULE module = LoadSystemLibrary("powrprof.dll");
+  ::SetCurrentDirectoryW(previous);
+  ASSERT_NE(nullptr, module);
+  wchar_t loaded[MAX_PATH + 1] = {};
+  ::GetModuleFileNameW(module, loaded, MAX_PATH);
+  wchar_t system[MAX_PATH + 1] = {};
+  const UINT units = ::GetSystemDirectoryW(system, MAX_PATH);
+  EXPECT_EQ(0, ::_wcsnicmp(loaded, system, units)) << "loaded from elsewhere";
+  ::FreeLibrary(module);
+  ::DeleteFileW(planted.c_str());
+  ::RemoveDirectoryW(folder.c_str());
 }
 
 TEST(ProcessTest, WaitsForTheExitCode) {

@@ -76,6 +76,12 @@ TEST_F(ExistingFilesTest, AFolderThisRunCreatedHoldsOnlyWhatTheRunWrote) {
   // destination meets the first one's file.
   AddWrittenPath(written_, path);
   EXPECT_TRUE(ProbeExistingFile(path, kEntryPlainFile, written_).Exists);
+  // No interrupted run left anything in a folder this run made.
+  EXPECT_FALSE(LeftoverMayExist(path));
+  ASSERT_TRUE(WriteWholeFile(folder_.WideOf(L"left.~brisolt"), "x"));
+  EXPECT_TRUE(LeftoverMayExist(folder_.Narrow(L"left.~brisolt")));
+  EXPECT_FALSE(LeftoverMayExist(folder_.Narrow(L"none.~brisolt")));
+  EXPECT_FALSE(LeftoverMayExist(folder_.Narrow(L"no\\such\\none.~brisolt")));
 
   // A file in the way of a folder still fails.
   ASSERT_TRUE(WriteWholeFile(folder_.WideOf(L"blocked"), "x"));

@@ -182,6 +182,19 @@ TEST_F(RebootOpsTest, AWrittenSpoolFileIsRegisteredAsItIs) {
   EXPECT_TRUE(ReadPending().empty());
 }
 
+TEST_F(RebootOpsTest, NoTemporaryFileOutsideTheTargetsFolder) {
+  // The target's folder takes no file (it does not exist): the replacement
+  // is refused instead of being prepared in the user's %TEMP%.
+  const lk::String target = folder_.Narrow(L"missing\\locked.dll");
+  const char data[] = "fresh content";
+  lk::String report;
+  EXPECT_FALSE(ReplaceAtReboot(target, reinterpret_cast<const uint8_t*>(data), 13, StampRecord(), report));
+  EXPECT_TRUE(ReadPending().empty());
+  const std::string expected = std::string("Failed to register '") + target.c_str() +
+                               "' for replacement because no temporary file could be created.\r\n";
+  EXPECT_EQ(expected, std::string(report.c_str()).substr(0, expected.size()));
+}
+
 TEST_F(RebootOpsTest, CleanUpRemovesStaleOperationsOfWrittenFiles) {
   ASSERT_TRUE(lk::test::WriteWholeFile(folder_.WideOf(L"LKT99.tmp"), "stale"));
   const std::wstring prefix = L"\\??\\";
