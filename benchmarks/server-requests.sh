@@ -51,7 +51,8 @@ tree() {
   rm -rf "$dir"
   for ((i = 0; i < n; i++)); do
     mkdir -p "$dir/f$((i % 10))"
-    head -c $(( (i * 7919 % 16 + 1) * 1024 )) /usr/share/common-licenses/GPL-3 > "$dir/f$((i % 10))/file$i.txt"
+    # Each file's content differs (its first line), so no two entries share data.
+    { echo "file $i"; head -c $(( (i * 7919 % 16 + 1) * 1024 )) /usr/share/common-licenses/GPL-3; } > "$dir/f$((i % 10))/file$i.txt"
   done
   find "$dir" -exec touch -h -d @1704067200 {} +
 }

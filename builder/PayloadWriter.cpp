@@ -459,6 +459,8 @@ bool BuildInstallerTo(const Project& project, const std::vector<uint8_t>& engine
       const uint32_t value = lk::Checksum(field);
       for (int b = 0; b < 4; ++b) sum[b] = static_cast<uint8_t>(value >> (8 * b));
       streamed = streamed && filler.Add(field.Bytes(), static_cast<size_t>(field.Length())) && filler.Add(sum, 4);
+      // The digest covers the record's data field as stored: the reference.
+      digest.EntryDigests.push_back(lk::Crc32c(field.Bytes(), static_cast<int64_t>(field.Length()), 0));
       readBytes += static_cast<uint64_t>(field.Length());
       if (progress) (*progress)(static_cast<int>(i) + 1, readBytes, inputBytes, pipeline.InputDone(), streamLength);
       continue;
