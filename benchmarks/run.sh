@@ -6,9 +6,12 @@
 # figure is the time from starting an interactive installer to its first
 # page, against an NSIS Modern UI installer (benchmarks/lib/first_page.sh).
 #
-# usage: benchmarks/run.sh [--quick] [--runs N] [--no-msi] [--prefix-kind win32|win64]
+# usage: benchmarks/run.sh [--quick] [--corpus NAME] [--runs N] [--no-msi] [--prefix-kind win32|win64]
 #                          [--work DIR] [--results FILE]
 #   --quick        the small corpus (corpus/quick.list) instead of corpus/full.list
+#   --corpus NAME  full (default), quick, small-files (20,000 files of 1-16 KB in
+#                  200 folders) or large-file (one file of 1 GB); the last two
+#                  are made by corpus/make-synthetic.sh from the full list's files
 #   --runs N       repetitions of every build, installation and uninstallation (default 5)
 #   --no-msi       leave out the MSI peer
 #   --prefix-kind  Wine prefix kind of the installations (default win32)
@@ -30,16 +33,17 @@ commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
 if [[ -n "$(git -C "$root" status --porcelain --untracked-files=no 2>/dev/null)" ]]; then commit+=" with local changes"; fi
 load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 
-quick=0 runs=5 BENCH_MSI=1 prefix_kind=win32 work="$BENCH_HERE/.work" results=""
+corpus_name="" quick=0 runs=5 BENCH_MSI=1 prefix_kind=win32 work="$BENCH_HERE/.work" results=""
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --quick) quick=1 ;;
+    --corpus) corpus_name=${2:?--corpus needs a name}; shift ;;
     --runs) runs=${2:?--runs needs a number}; shift ;;
     --no-msi) BENCH_MSI=0 ;;
     --prefix-kind) prefix_kind=${2:?--prefix-kind needs win32 or win64}; shift ;;
     --work) work=${2:?--work needs a folder}; shift ;;
     --results) results=${2:?--results needs a file}; shift ;;
-    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -85,10 +89,19 @@ block_default=${BENCH_BLOCK:-8388608}
 block_max=${BENCH_BLOCK:-67108864}
 
 # --- corpus -------------------------------------------------------------------
-if [[ $quick = 1 ]]; then corpus_name=quick; else corpus_name=full; fi
+if [[ -z "$corpus_name" ]]; then
+  if [[ $quick = 1 ]]; then corpus_name=quick; else corpus_name=full; fi
+fi
 BENCH_CORPUS=$work/corpus-$corpus_name
-read -r corpus_files corpus_bytes < <("$BENCH_HERE/corpus/make-corpus.sh" \
-  "$BENCH_HERE/corpus/$corpus_name.list" "$BENCH_CORPUS")
+case "$corpus_name" in
+  full|quick)
+    read -r corpus_files corpus_bytes < <("$BENCH_HERE/corpus/make-corpus.sh" \
+      "$BENCH_HERE/corpus/$corpus_name.list" "$BENCH_CORPUS") ;;
+  small-files|large-file)
+    read -r corpus_files corpus_bytes < <("$BENCH_HERE/corpus/make-synthetic.sh" "$corpus_name" \
+      "$BENCH_HERE/corpus/full.list" "$BENCH_CORPUS") ;;
+  *) echo "run.sh: --corpus is full, quick, small-files or large-file" >&2; exit 2 ;;
+esac
 note "corpus $corpus_name: $corpus_files files, $corpus_bytes bytes"
 
 BENCH_OUT=$work/out-$corpus_name
@@ -384,9 +397,12 @@ echo "$report"
 if [[ -n "$results" ]]; then
   # Replace the "## Installer" section of the results file (or add it), and
   # keep every other section as it is.
-  section=$(printf '## Installer\n\n%s\n' "$report")
+  # Each generated corpus has a section of its own.
+  heading="## Installer"
+  [[ $corpus_name == full || $corpus_name == quick ]] || heading+=" ($corpus_name)"
+  section=$(printf '%s\n\n%s\n' "$heading" "$report")
   touch "$results"
-  SECTION="$section" python3 - "$results" <<'EOF'
+  HEADING="$heading" SECTION="$section" python3 - "$results" <<'EOF'
 import os, re, sys
 path = sys.argv[1]
 text = open(path, encoding="utf-8").read()
@@ -394,7 +410,7 @@ section = os.environ["SECTION"].rstrip("\n") + "\n"
 parts = re.split(r"(?m)^(?=## )", text)
 out, done = [], False
 for part in parts:
-    if part.startswith("## Installer"):
+    if part.split("\n", 1)[0].rstrip() == os.environ["HEADING"]:
         out.append(section + "\n")
         done = True
     else:
@@ -405,5 +421,5 @@ if not done:
     out.append(section)
 open(path, "w", encoding="utf-8").write("".join(out).rstrip("\n") + "\n")
 EOF
-  note "wrote the Installer section of $results"
+  note "wrote the ${heading#\#\# } section of $results"
 fi

@@ -11,6 +11,7 @@
 #include "installer/ArchiveRecord.h"
 #include "installer/ConfigRows.h"
 #include "installer/ImageSignature.h"
+#include "installer/DataReference.h"
 #include "installer/OptionBits.h"
 #include "installer/PayloadDigest.h"
 #include "installer/PayloadExtras.h"
@@ -182,6 +183,19 @@ bool InspectInstaller(const std::vector<uint8_t>& file, Inspection& result) {
     out.Text1 = S(entry.Text1);
     out.Destination = S(entry.Destination);
     out.Data.assign(entry.Data, entry.Data + entry.DataSize);
+    if (entry.Flags & sea::kEntryDataOfEarlierEntry) {
+      // A copy: its data is the earlier entry's, which must be marked as
+      // used again and match the reference's size and checksum.
+      sea::DataReference reference;
+      code = sea::ReadDataReference(entry.Data, entry.DataSize, i, reference);
+      const InspectedEntry* earlier = code == sea::kCorruptNone ? &result.Entries[static_cast<size_t>(reference.Entry)] : nullptr;
+      if (earlier == nullptr || (earlier->Flags & sea::kEntryDataUsedAgain) == 0 ||
+          earlier->Data.size() != static_cast<size_t>(reference.Size) ||
+          lk::Checksum(earlier->Data.data(), reference.Size) != reference.Checksum)
+        return Fail(result, sea::kCorruptEntryTruncated, "entry " + std::to_string(i) + ": a bad reference to earlier data");
+      out.DataOf = reference.Entry;
+      out.Data = earlier->Data;
+    }
     result.Entries.push_back(std::move(out));
     consumed += 4 + static_cast<size_t>(length);
   }
@@ -207,6 +221,9 @@ std::string InspectionReport(const Inspection& r) {
   add("Archive: %d entries, %d bytes in %d blocks, checksum 0x%08X%s\n", h.EntryCount, h.ArchiveSize, r.BlockCount,
       h.ArchiveChecksum, c.ExternalArchive == 1 ? ", external" : "");
   if (r.RangeCodedBlocks > 0) add("Blocks: %d range-coded, %d bit-stream\n", r.RangeCodedBlocks, r.BlockCount - r.RangeCodedBlocks);
+  int copies = 0;
+  for (const InspectedEntry& e : r.Entries) copies += e.DataOf >= 0 ? 1 : 0;
+  if (copies > 0) add("Identical data: %d entries store a reference to an earlier entry's data\n", copies);
   add("Product: %s %s\n", Shown(c.ProductName).c_str(), Shown(c.DisplayVersion).c_str());
   add("Publisher: %s\n", Shown(c.Publisher).c_str());
   add("Default folder: %s\n", Shown(c.DefaultDir).c_str());
@@ -236,9 +253,11 @@ std::string InspectionReport(const Inspection& r) {
   out += "Entries:\n";
   for (const InspectedEntry& e : r.Entries) {
     out += "  " + Padded(Shown(e.Name), 40);
-    add(" type %2u flags 0x%02X %10zu bytes %04d-%02d-%02d %02d:%02d:%02d%s%s\n", e.Type, e.Flags, e.Data.size(),
+    add(" type %2u flags 0x%02X %10zu bytes %04d-%02d-%02d %02d:%02d:%02d%s%s", e.Type, e.Flags, e.Data.size(),
         e.Stamp.Year, e.Stamp.Month, e.Stamp.Day, e.Stamp.Hour, e.Stamp.Minute, e.Stamp.Second,
         e.Destination.empty() ? "" : " -> ", Shown(e.Destination).c_str());
+    if (e.DataOf >= 0) add(" (data of entry %d)", e.DataOf);
+    out += "\n";
   }
   out += r.HasDigest ? "Digests: CRC-32C of header, archive and every entry\n" : "Digests: none (checksums only)\n";
   out += r.Code == 0 ? "All checksums verified.\n" : "FAILED: " + r.Problem + " (code " + std::to_string(r.Code) + ")\n";

@@ -21,7 +21,8 @@ struct InspectedEntry {
   uint32_t Attributes = 0;
   sea::StampRecord Stamp;
   std::string Text1, Destination;
-  std::vector<uint8_t> Data;
+  std::vector<uint8_t> Data;  ///< for a copy, the data of the entry it refers to
+  int32_t DataOf = -1;        ///< the entry whose data a copy uses; -1 for data of its own
 };
 
 /// Everything `inspect` learns about an installer.

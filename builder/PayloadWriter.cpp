@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "builder/ArchiveWriter.h"
+#include "builder/DuplicateData.h"
 #include "builder/PeWriter.h"
 #include "builder/ProjectAppearance.h"
 #include "core/Checksum.h"
@@ -14,6 +15,7 @@
 #include "core/compress/BlockEncoder.h"
 #include "installer/ArchiveRecord.h"
 #include "installer/ConfigRows.h"
+#include "installer/DataReference.h"
 #include "installer/OptionBits.h"
 #include "installer/PasswordHash.h"
 #include "installer/PayloadDigest.h"
@@ -323,6 +325,12 @@ bool BuildInstallerTo(const Project& project, const std::vector<uint8_t>& engine
   sea::PayloadDigest digest;
   std::vector<std::vector<uint8_t>> heads;
   uint64_t streamLength = 0, inputBytes = 0;
+  // An entry with the same content as an earlier one stores a reference to
+  // that entry's data instead of the bytes (DuplicateData.h, DataReference.h).
+  const std::vector<int32_t> dataOf = FindDuplicateEntries(project.Files);
+  std::vector<bool> usedAgain(project.Files.size(), false);
+  for (int32_t earlier : dataOf)
+    if (earlier >= 0) usedAgain[static_cast<size_t>(earlier)] = true;
   for (const ProjectFile& entryFile : project.Files) {
     std::error_code ec;
     const uintmax_t size = fs::file_size(entryFile.SourcePath, ec);
@@ -346,14 +354,22 @@ bool BuildInstallerTo(const Project& project, const std::vector<uint8_t>& engine
     entry.Destination = T(entryFile.Destination);
     entry.Text4 = T(entryFile.WorkingDir);
     entry.UiLevel = entryFile.UiLevel;
+    const size_t index = static_cast<size_t>(&entryFile - project.Files.data());
+    uint64_t storedSize = size;
+    if (dataOf[index] >= 0) {
+      entry.Flags |= sea::kEntryDataOfEarlierEntry;
+      storedSize = sea::kDataReferenceSize;
+    } else if (usedAgain[index]) {
+      entry.Flags |= sea::kEntryDataUsedAgain;
+    }
     std::vector<uint8_t> head;
     if (!RecordHead(entry, head)) {
       diagnostics.Error(file, entryFile.Line, "the entry '" + entryFile.Name + "' has a zero byte in a text");
       continue;
     }
-    streamLength += 4 + head.size() + size + 4;
-    inputBytes += size;
-    header.EntrySizes.push_back(static_cast<int32_t>(size));
+    streamLength += 4 + head.size() + storedSize + 4;
+    inputBytes += storedSize;
+    header.EntrySizes.push_back(static_cast<int32_t>(storedSize));
     heads.push_back(std::move(head));
   }
   if (diagnostics.HasErrors()) return false;
@@ -431,6 +447,7 @@ bool BuildInstallerTo(const Project& project, const std::vector<uint8_t>& engine
   BlockFiller filler(pipeline, ArchiveBlockSize(project));
   std::vector<uint8_t> piece(1 << 20);
   uint64_t readBytes = 0;
+  std::vector<uint32_t> dataSums(project.Files.size(), 0);
   bool streamed = true;
   for (size_t i = 0; i < project.Files.size() && streamed; ++i) {
     const ProjectFile& entryFile = project.Files[i];
@@ -441,6 +458,21 @@ bool BuildInstallerTo(const Project& project, const std::vector<uint8_t>& engine
     for (int b = 0; b < 4; ++b) length[b] = static_cast<uint8_t>(recordLength >> (8 * b));
     filler.BeginRecord();
     streamed = filler.Add(length, 4) && filler.Add(head.data(), head.size());
+    if (dataOf[i] >= 0) {
+      // A copy: the reference to the earlier entry's data and its checksum.
+      const size_t earlier = static_cast<size_t>(dataOf[i]);
+      const lk::String field =
+          sea::WriteDataReference(sea::DataReference{dataOf[i], header.EntrySizes[earlier], dataSums[earlier]});
+      uint8_t sum[4];
+      const uint32_t value = lk::Checksum(field);
+      for (int b = 0; b < 4; ++b) sum[b] = static_cast<uint8_t>(value >> (8 * b));
+      streamed = streamed && filler.Add(field.Bytes(), static_cast<size_t>(field.Length())) && filler.Add(sum, 4);
+      // The digest covers the record's data field as stored: the reference.
+      digest.EntryDigests.push_back(lk::Crc32c(field.Bytes(), static_cast<int64_t>(field.Length()), 0));
+      readBytes += static_cast<uint64_t>(field.Length());
+      if (progress) (*progress)(static_cast<int>(i) + 1, readBytes, inputBytes, pipeline.InputDone(), streamLength);
+      continue;
+    }
     std::ifstream in(entryFile.SourcePath, std::ios::binary);
     RunningChecksum dataSum;
     uint32_t dataDigest = 0;
@@ -465,6 +497,7 @@ bool BuildInstallerTo(const Project& project, const std::vector<uint8_t>& engine
     digest.EntryDigests.push_back(dataDigest);
     uint8_t sum[4];
     const uint32_t value = dataSum.Value();
+    dataSums[i] = value;
     for (int b = 0; b < 4; ++b) sum[b] = static_cast<uint8_t>(value >> (8 * b));
     streamed = filler.Add(sum, 4);
     if (progress) (*progress)(static_cast<int>(i) + 1, readBytes, inputBytes, pipeline.InputDone(), streamLength);

@@ -214,9 +214,10 @@ std::vector<uint8_t> TextValue(const std::u16string& text) {
 
 // "1.2.3" -> four 16-bit parts; missing or non-numeric parts are 0.
 void VersionParts(const std::string& version, uint16_t (&parts)[4]) {
+  // Parts a short version does not name are zero ("1.0" is 1.0.0.0).
+  for (uint16_t& part : parts) part = 0;
   size_t at = 0;
   for (int i = 0; i < 4; ++i) {
-    parts[i] = 0;
     uint32_t value = 0;
     while (at < version.size() && version[at] >= '0' && version[at] <= '9') {
       value = std::min<uint32_t>(value * 10 + static_cast<uint32_t>(version[at] - '0'), 65535);

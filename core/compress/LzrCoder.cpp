@@ -1,19 +1,37 @@
 #include "core/compress/LzrCoder.h"
 
-#include <cmath>
 
 namespace lk::compress::lzr {
 
 namespace {
 
-// Price of a zero bit for each probability, in 1/16 bit: -log2(p / 2048).
+// -log2(p / 2048) in 1/16 bit for a probability p of 1 ... 2047, with
+// integer arithmetic only: floating-point logarithms differ in their last
+// bits between C libraries, and the prices steer the parser, so the builder
+// on Windows and on Linux would write different bytes.
+uint32_t ZeroPriceOf(uint32_t p) {
+  int whole = 0;
+  while ((p >> (whole + 1)) != 0) ++whole;
+  // The mantissa in [1, 2) as a 16-bit fixed-point number; each squaring
+  // gives one more bit of the logarithm's fraction.
+  uint32_t x = p << (15 - whole);
+  uint32_t fraction = 0;
+  for (int bit = 0; bit < kPriceShift; ++bit) {
+    x = (x * x) >> 15;
+    fraction <<= 1;
+    if (x >= (1u << 16)) {
+      x >>= 1;
+      fraction |= 1;
+    }
+  }
+  return (static_cast<uint32_t>(kProbBits) << kPriceShift) - ((static_cast<uint32_t>(whole) << kPriceShift) + fraction);
+}
+
+// Price of a zero bit for each probability, in 1/16 bit.
 struct PriceTable {
   uint32_t zero[(1 << kProbBits) >> 2];
   PriceTable() {
-    for (int i = 0; i < ((1 << kProbBits) >> 2); ++i) {
-      const double p = (i * 4 + 2) / static_cast<double>(1 << kProbBits);
-      zero[i] = static_cast<uint32_t>(-std::log2(p) * (1 << kPriceShift) + 0.5);
-    }
+    for (int i = 0; i < ((1 << kProbBits) >> 2); ++i) zero[i] = ZeroPriceOf(static_cast<uint32_t>(i * 4 + 2));
   }
 };
 

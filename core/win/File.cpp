@@ -161,7 +161,10 @@ int File::OpenHandle(uint32_t flags, uint32_t attributes) {
       continue;
     }
     OpenFailureContext context;
-    if (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND) context.driveMissing = DriveOfPathMissing(path_);
+    // The drive test only words the message of a failed open; an open that
+    // only tests for the file has no message, and the test is costly.
+    if ((error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND) && !(flags & kOpenTestOnly))
+      context.driveMissing = DriveOfPathMissing(path_);
     if (error == ERROR_ACCESS_DENIED && wantWrite) {
       DWORD attributesNow = ::GetFileAttributesW(widePath_.WideW());
       context.writeToReadOnly =

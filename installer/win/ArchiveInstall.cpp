@@ -17,10 +17,13 @@
 #include "installer/SharedFiles.h"
 #include "installer/UninstallRecords.h"
 #include "installer/win/EntryWriter.h"
+#include "installer/win/ExistingFiles.h"
 #include "installer/win/FileVersion.h"
 #include "installer/win/Payload.h"
 #include "installer/win/Progress.h"
+#include "installer/win/PumpInterval.h"
 #include "installer/win/ReparsePoints.h"
+#include "installer/win/SharedData.h"
 #include "installer/win/VariableValues.h"
 #include "installer/win/registration/Applets.h"
 #include "installer/win/registration/Fonts.h"
@@ -42,21 +45,6 @@ DestinationFolders CurrentFolders(const SetupConfig& config) {
   folders.FontsDir = lk::win::SystemFolder(lk::SpecialFolder::Fonts);
   folders.SystemDir = lk::win::SystemDirectory();
   return folders;
-}
-
-// What the destination holds now. The version resource is only read for
-// the types whose up-to-date test uses it.
-ExistingFile ProbeExisting(const lk::String& path, uint32_t type) {
-  ExistingFile existing;
-  existing.Exists = lk::FileExists(path);
-  if (!existing.Exists) return existing;
-  lk::FileInfo info;
-  if (lk::ListDirectory(path, info, nullptr, nullptr, false)) {
-    existing.HasStamp = true;
-    existing.Stamp = info.lastWrite;
-  }
-  if (type >= kEntrySystemFile && type <= kEntryVersionedFile) existing.Version = FileVersionText(path);
-  return existing;
 }
 
 // True when some part of the folder path is a file, which is why it cannot
@@ -82,7 +70,7 @@ bool PrepareFolder(const ArchiveEntry& entry, const lk::String& destination, con
   lk::String installDir = config.InstallDir;
   if (installDir.EndsWith('\\') && installDir.Length() > 3) installDir.RemoveLast(1);
   if (lk::SamePath(folder, installDir)) return true;
-  if (!lk::MakeDirectories(folder)) {
+  if (!MakeEntryFolder(folder)) {
     const lk::String reason = FileBlocksFolder(folder)
                                   ? lk::String("Cannot create directory because there is a file with the same name.")
                                   : lk::win::LastErrorText();
@@ -164,7 +152,9 @@ void InstallEntry(const ArchiveEntry& entry, EntryData& data, EngineVariables& v
   }
   // A partial file an interrupted run left beside the target goes first.
   const lk::String leftover = PartialEntryPath(destination);
-  if (leftover != destination && lk::FileExists(leftover)) lk::DeleteFileAt(leftover);
+  // One attribute query, none in a folder this run made (nothing was
+  // interrupted there).
+  if (leftover != destination && LeftoverMayExist(leftover)) lk::DeleteFileAt(leftover);
   // Counted and registered even when the file itself is left alone.
   NoteLists(entry, destination, records);
   if (entry.OverwriteMode() == 1) return;
@@ -175,7 +165,7 @@ void InstallEntry(const ArchiveEntry& entry, EntryData& data, EngineVariables& v
   question.Stamp = ToFileStamp(entry.Stamp);
   question.Version = entry.Text1;
   question.Destination = destination;
-  question.Existing = ProbeExisting(destination, entry.Type);
+  question.Existing = ProbeExistingFile(destination, entry.Type, records.Written);
   const OverwriteAnswer answer = DecideOverwrite(question);
   if (!answer.Log.IsEmpty()) Log(answer.Log);
   if (answer.RecordForRemoval) AddUninstallRecord(destination, UninstallRecordKind::kFile);
@@ -216,6 +206,8 @@ void InstallArchive() {
   EngineVariables variables;
   const DestinationFolders folders = CurrentFolders(GlobalSetupConfig());
   ArchiveStream& stream = payload.Archive();
+  ResetCreatedFolders();
+  KeptDataFiles keptFiles;
   for (int32_t i = 0; i < count; ++i) {
     if (int code = stream.OpenRecord()) Corrupt(code);
     SetProgress(28 + (i * 62) / count);
@@ -226,10 +218,13 @@ void InstallArchive() {
     // (or, for a skipped entry, as it is passed over).
     RecordData data(stream, entry.DataSize);
     if (int code = data.Prepare()) Corrupt(code);
-    PumpMessages();
-    InstallEntry(entry, data, variables, folders, records);
+    PumpMessagesAtInterval();
+    // Entries that share their data are written from a kept copy of it.
+    KeptData kept;
+    InstallEntry(entry, keptFiles.Choose(i, entry, data, kept), variables, folders, records);
     if (int code = data.Finish()) Corrupt(code);
   }
+  keptFiles.Release();
   payload.FinishArchive();
 }
 

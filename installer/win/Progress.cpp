@@ -6,6 +6,7 @@
 #include "core/win/Window.h"
 #include "installer/win/EngineState.h"
 #include "installer/win/wizard/ProgressDialog.h"
+#include "installer/win/PumpInterval.h"
 
 namespace sea {
 
@@ -20,6 +21,14 @@ struct ProgressRecord {
 ProgressRecord& Record() {
   static ProgressRecord record;
   return record;
+}
+
+// Called once per file: the pump runs at an interval (PumpInterval.h).
+void PumpWhenDue() {
+  const uint32_t now = ::GetTickCount();
+  if (!PumpDue(now)) return;
+  NotePump(now);
+  PumpMessages();
 }
 
 }  // namespace
@@ -42,7 +51,7 @@ void StartStep(int messageNumber) {
 void SetStatus(const lk::String& text) {
   Record().state.detail = text;
   win::ShowProgressDetail(text);
-  PumpMessages();
+  PumpWhenDue();
 }
 
 void SetStatus(const char* text) { SetStatus(lk::String(text != nullptr ? text : "")); }
@@ -57,7 +66,7 @@ void SetProgress(int percent) {
   Record().state.percent = percent;
   win::ShowProgressPercent(percent);
   if (g_progressListener != nullptr) g_progressListener(percent);
-  PumpMessages();
+  PumpWhenDue();
 }
 
 void HoldStep() {

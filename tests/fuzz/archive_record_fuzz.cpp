@@ -7,6 +7,7 @@
 
 #include "installer/ArchiveRecord.h"
 #include "installer/ArchiveStream.h"
+#include "installer/DataReference.h"
 #include "installer/PayloadFormat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -21,6 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lk::String out;
     if (!sea::WriteArchiveEntry(entry, out)) __builtin_trap();
     if (out.Length() > length || std::memcmp(out.Data(), record, out.Length()) != 0) __builtin_trap();
+    // A copy's data field is a reference: one that reads must write back.
+    sea::DataReference reference;
+    if ((entry.Flags & sea::kEntryDataOfEarlierEntry) &&
+        sea::ReadDataReference(entry.Data, entry.DataSize, static_cast<int32_t>(flags), reference) == sea::kCorruptNone) {
+      const lk::String field = sea::WriteDataReference(reference);
+      if (field.Length() != entry.DataSize || std::memcmp(field.Data(), entry.Data, field.Length()) != 0) __builtin_trap();
+      if (reference.Entry >= flags || reference.Size < 0 || reference.Size > sea::kEntrySizeLimit) __builtin_trap();
+    }
   }
 
   sea::ArchiveStream stream;
