@@ -133,5 +133,23 @@ TEST(ResourceSection, VersionResourceNamesTheProduct) {
   EXPECT_NE(std::u16string::npos, text.find(u"Hello Setup"));
 }
 
+TEST(ResourceSection, VersionPartsAVersionDoesNotNameAreZero) {
+  // Both builders must write the same bytes: parts a short version leaves
+  // out are zero, never what happened to be in memory.
+  const struct {
+    const char* version;
+    uint32_t ms, ls;
+  } cases[] = {{"1", 0x00010000u, 0}, {"1.0", 0x00010000u, 0}, {"2.5-beta", 0x00020005u, 0},
+               {"1.2.3.4", 0x00010002u, 0x00030004u}, {"", 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    const std::vector<uint8_t> version = MakeVersionResource("P", c.version, "");
+    EXPECT_EQ(c.ms, ReadU32(version, 48));
+    EXPECT_EQ(c.ls, ReadU32(version, 52));
+    EXPECT_EQ(c.ms, ReadU32(version, 56));  // the product version alike
+    EXPECT_EQ(c.ls, ReadU32(version, 60));
+  }
+}
+
 }  // namespace
 }  // namespace builder
