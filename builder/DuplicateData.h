@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "builder/Project.h"
+#include "installer/PasswordHash.h"
 
 namespace builder {
 
@@ -24,19 +25,7 @@ std::vector<int32_t> FindDuplicateData(const std::vector<std::string>& paths, co
 /// FindDuplicateData for the entries of a project.
 std::vector<int32_t> FindDuplicateEntries(const std::vector<ProjectFile>& files);
 
-/// The SHA-256 digest of bytes, in pieces.
-class Sha256 {
- public:
-  Sha256();
-  void Add(const void* bytes, size_t length);
-  std::array<uint8_t, 32> Finish();
-
- private:
-  void Block(const uint8_t* p);
-  uint32_t h_[8];
-  uint8_t buffer_[64];
-  size_t buffered_ = 0;
-  uint64_t length_ = 0;
-};
+/// The SHA-256 digest of bytes, in pieces (the one the password record uses).
+using Sha256 = sea::Sha256Stream;
 
 }  // namespace builder

@@ -18,82 +18,6 @@ constexpr uint32_t kRoundConstants[64] = {
 
 uint32_t Rotate(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
-class Sha256State {
- public:
-  void Update(const uint8_t* data, size_t length) {
-    total_ += length;
-    while (length > 0) {
-      size_t take = 64 - used_;
-      if (take > length) take = length;
-      std::memcpy(block_ + used_, data, take);
-      used_ += take;
-      data += take;
-      length -= take;
-      if (used_ == 64) {
-        Compress();
-        used_ = 0;
-      }
-    }
-  }
-
-  Sha256Digest Finish() {
-    const uint64_t bits = total_ * 8;
-    const uint8_t pad = 0x80;
-    Update(&pad, 1);
-    const uint8_t zero = 0;
-    while (used_ != 56) Update(&zero, 1);
-    uint8_t length[8];
-    for (int i = 0; i < 8; ++i) length[i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
-    Update(length, 8);
-    Sha256Digest digest;
-    for (int i = 0; i < 8; ++i) {
-      for (int j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<uint8_t>(h_[i] >> (24 - 8 * j));
-    }
-    return digest;
-  }
-
- private:
-  void Compress() {
-    uint32_t w[64];
-    for (int i = 0; i < 16; ++i) {
-      w[i] = static_cast<uint32_t>(block_[4 * i]) << 24 | static_cast<uint32_t>(block_[4 * i + 1]) << 16 |
-             static_cast<uint32_t>(block_[4 * i + 2]) << 8 | block_[4 * i + 3];
-    }
-    for (int i = 16; i < 64; ++i) {
-      const uint32_t s0 = Rotate(w[i - 15], 7) ^ Rotate(w[i - 15], 18) ^ (w[i - 15] >> 3);
-      const uint32_t s1 = Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
-      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
-    }
-    uint32_t a = h_[0], b = h_[1], c = h_[2], d = h_[3], e = h_[4], f = h_[5], g = h_[6], h = h_[7];
-    for (int i = 0; i < 64; ++i) {
-      const uint32_t t1 = h + (Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25)) + ((e & f) ^ (~e & g)) +
-                          kRoundConstants[i] + w[i];
-      const uint32_t t2 = (Rotate(a, 2) ^ Rotate(a, 13) ^ Rotate(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-      h = g;
-      g = f;
-      f = e;
-      e = d + t1;
-      d = c;
-      c = b;
-      b = a;
-      a = t1 + t2;
-    }
-    h_[0] += a;
-    h_[1] += b;
-    h_[2] += c;
-    h_[3] += d;
-    h_[4] += e;
-    h_[5] += f;
-    h_[6] += g;
-    h_[7] += h;
-  }
-
-  uint32_t h_[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-  uint8_t block_[64] = {};
-  size_t used_ = 0;
-  uint64_t total_ = 0;
-};
-
 // HMAC with the key pads prepared once, so that the many rounds of PBKDF2
 // hash the pads only once each.
 class Hmac {
@@ -114,18 +38,18 @@ class Hmac {
   }
 
   Sha256Digest Mac(const void* first, size_t firstLength, const void* second = nullptr, size_t secondLength = 0) const {
-    Sha256State inner = inner_;
+    Sha256Stream inner = inner_;
     inner.Update(static_cast<const uint8_t*>(first), firstLength);
     if (secondLength > 0) inner.Update(static_cast<const uint8_t*>(second), secondLength);
     const Sha256Digest innerDigest = inner.Finish();
-    Sha256State outer = outer_;
+    Sha256Stream outer = outer_;
     outer.Update(innerDigest.data(), innerDigest.size());
     return outer.Finish();
   }
 
  private:
-  Sha256State inner_;
-  Sha256State outer_;
+  Sha256Stream inner_;
+  Sha256Stream outer_;
 };
 
 std::string Hex(const std::string& bytes) {
@@ -171,8 +95,75 @@ bool ParseIterations(const std::string& text, uint32_t& iterations) {
 
 }  // namespace
 
+void Sha256Stream::Update(const uint8_t* data, size_t length) {
+  total_ += length;
+  while (length > 0) {
+    size_t take = 64 - used_;
+    if (take > length) take = length;
+    std::memcpy(block_ + used_, data, take);
+    used_ += take;
+    data += take;
+    length -= take;
+    if (used_ == 64) {
+      Compress();
+      used_ = 0;
+    }
+  }
+}
+
+Sha256Digest Sha256Stream::Finish() {
+  const uint64_t bits = total_ * 8;
+  const uint8_t pad = 0x80;
+  Update(&pad, 1);
+  const uint8_t zero = 0;
+  while (used_ != 56) Update(&zero, 1);
+  uint8_t length[8];
+  for (int i = 0; i < 8; ++i) length[i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
+  Update(length, 8);
+  Sha256Digest digest;
+  for (int i = 0; i < 8; ++i) {
+    for (int j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<uint8_t>(h_[i] >> (24 - 8 * j));
+  }
+  return digest;
+}
+
+void Sha256Stream::Compress() {
+  uint32_t w[64];
+  for (int i = 0; i < 16; ++i) {
+    w[i] = static_cast<uint32_t>(block_[4 * i]) << 24 | static_cast<uint32_t>(block_[4 * i + 1]) << 16 |
+           static_cast<uint32_t>(block_[4 * i + 2]) << 8 | block_[4 * i + 3];
+  }
+  for (int i = 16; i < 64; ++i) {
+    const uint32_t s0 = Rotate(w[i - 15], 7) ^ Rotate(w[i - 15], 18) ^ (w[i - 15] >> 3);
+    const uint32_t s1 = Rotate(w[i - 2], 17) ^ Rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
+    w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+  }
+  uint32_t a = h_[0], b = h_[1], c = h_[2], d = h_[3], e = h_[4], f = h_[5], g = h_[6], h = h_[7];
+  for (int i = 0; i < 64; ++i) {
+    const uint32_t t1 = h + (Rotate(e, 6) ^ Rotate(e, 11) ^ Rotate(e, 25)) + ((e & f) ^ (~e & g)) +
+                        kRoundConstants[i] + w[i];
+    const uint32_t t2 = (Rotate(a, 2) ^ Rotate(a, 13) ^ Rotate(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+    h = g;
+    g = f;
+    f = e;
+    e = d + t1;
+    d = c;
+    c = b;
+    b = a;
+    a = t1 + t2;
+  }
+  h_[0] += a;
+  h_[1] += b;
+  h_[2] += c;
+  h_[3] += d;
+  h_[4] += e;
+  h_[5] += f;
+  h_[6] += g;
+  h_[7] += h;
+}
+
 Sha256Digest Sha256(const void* data, size_t length) {
-  Sha256State state;
+  Sha256Stream state;
   state.Update(static_cast<const uint8_t*>(data), length);
   return state.Finish();
 }

@@ -31,6 +31,21 @@ constexpr int kPasswordKeyBytes = 32;
 
 using Sha256Digest = std::array<uint8_t, 32>;
 
+/// SHA-256 of bytes given in pieces.
+class Sha256Stream {
+ public:
+  void Add(const void* data, size_t length) { Update(static_cast<const uint8_t*>(data), length); }
+  void Update(const uint8_t* data, size_t length);
+  Sha256Digest Finish();
+
+ private:
+  void Compress();
+  uint32_t h_[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+  uint8_t block_[64] = {};
+  size_t used_ = 0;
+  uint64_t total_ = 0;
+};
+
 /// SHA-256 of a byte string.
 Sha256Digest Sha256(const void* data, size_t length);
 
