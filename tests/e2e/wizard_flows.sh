@@ -131,7 +131,10 @@ while [ ! -f "$drive_c/flow-uninstalled.txt" ] && [ $i -lt 100 ]; do sleep 0.2; 
 assert_success "the chain ran the earlier version's uninstall command" test -f "$drive_c/flow-uninstalled.txt"
 # The old entry is still there, so the installer started again asks again.
 assert_success "the chain started the installer again" on "Flow Test Setup" --press 1003 --wait-gone
-sleep 2
+# The batch deletes itself after the installer it started has ended; a
+# loaded machine takes longer than an idle one.
+i=0
+while [ -n "$(find "$drive_c/users" -iname utrri.bat 2>/dev/null)" ] && [ $i -lt 100 ]; do sleep 0.2; i=$((i + 1)); done
 assert_success "the batch file deleted itself" test -z "$(find "$drive_c/users" -iname utrri.bat 2>/dev/null)"
 
 # --- applications to close ---------------------------------------------------------------------
