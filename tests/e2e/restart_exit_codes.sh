@@ -4,8 +4,9 @@
 # asks (the publisher's ask_before_restart included) and ends with 3010;
 # /norestart suppresses the restart and its question for one run, with the
 # written code 1 without the option. A run with a window asks the restart
-# question: No ends with 3010, Yes restarts and ends with 1641. Under Wine a
-# restart runs the pending operations, so the deletion is done afterwards.
+# question: No ends with 3010, Yes restarts and ends with 1641 (3010 when
+# Windows refuses the restart). Under Wine a restart runs the pending
+# operations, so the deletion is done afterwards.
 . "$BRISOLT_LIB"
 . "$BRISOLT_SOURCE_DIR/tests/e2e/lib/install.bash"
 . "$BRISOLT_SOURCE_DIR/tests/e2e/lib/exit_codes.bash"
@@ -58,6 +59,15 @@ restart_ask|/a|-|7|3010|no
 restart||window|7|3010|yes
 restart|/norestart|window|7|3010|no
 CASES
+
+# --- Yes, but Windows refuses the restart: 3010 --------------------------------------------------
+# Wine's ExitWindowsEx starts wineboot to end the session; with wineboot
+# disabled for this run the call fails as a refused restart does.
+WINEDLLOVERRIDES="$WINEDLLOVERRIDES;wineboot.exe=d" restart_run "$work/restart.exe" "" window 6
+assert_eq 3010 "$RUN_CODE" "3010: Yes to the restart question, but the restart was refused"
+assert_contains "$BOXES" "$question" "... which was asked"
+assert_contains "$(pending)" "stale.txt" "the deletion still waits in the pending operations"
+assert_success "... and the file is still there" test -e "$dir/stale.txt"
 
 # --- Yes to the restart question: 1641, and the restart is made ---------------------------------
 # Last: the restart ends the Wine session. It runs in a program of its own
