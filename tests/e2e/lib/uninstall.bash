@@ -26,6 +26,14 @@ run_command_line() {
 # run_uninstaller SETUP 'ARGS' - runs "SETUP ARGS" (BOXES, EXIT_CODE).
 run_uninstaller() { run_command_line "\"$(win_path "$1")\" $2" "${3:-120}"; }
 
+# uninstall_product NAME UNIX_INSTALL_DIR - runs the QuietUninstallString of
+# the uninstall entry NAME (BOXES, EXIT_CODE), then waits until the
+# uninstaller has removed itself with the folder "Uninstall" it ran from.
+uninstall_product() {
+  run_command_line "$(regcheck raw "$(uninstall_key "$1")" QuietUninstallString)"
+  wait_gone "$2/Uninstall" 30
+}
+
 # answer_boxes LIMIT - answers every message box of the program in BG_PID
 # (Yes, else OK, else Cancel) until it ends; BOXES gets caption and text of
 # each. Each box is read first and then answered by one press that waits for
