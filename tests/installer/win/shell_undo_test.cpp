@@ -131,7 +131,7 @@ TEST_F(ShellUndoTest, AssociationsComeBackFromTheirBackups) {
   ASSERT_EQ(L"Other.U", Text(HKEY_CLASSES_ROOT, L".brtu", L"Undo Test Backup"));
   ASSERT_EQ(L"Undo.N", Text(HKEY_CLASSES_ROOT, L".brtn", L""));
   const lk::String& rows = UninstallSectionRows(UninstallSection::kAssociations);
-  EXPECT_STREQ(".brtu~!~Undo.U~!~open\r\n.brtn~!~Undo.N~!~open\r\n.brtu~!~Undo.U~!~undoview\r\n", rows.c_str());
+  EXPECT_STREQ(".brtu~!~Undo.U~!~open\r\n.brtn~!~Undo.N~!~open\r\n.brtu~!~!Undo.U~!~undoview\r\n", rows.c_str());
 
   RestoreAssociations(rows, lk::String("Undo Test"));
   EXPECT_EQ(L"Other.U", Text(HKEY_CLASSES_ROOT, L".brtu", L"")) << "the earlier owner is back";
@@ -142,6 +142,36 @@ TEST_F(ShellUndoTest, AssociationsComeBackFromTheirBackups) {
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L".brtn")) << "an extension that had no owner goes with its file type";
   ::RegDeleteTreeW(HKEY_CLASSES_ROOT, L".brtu");
   ::RegDeleteTreeW(HKEY_CLASSES_ROOT, L"Other.U");
+}
+
+// A free label that joins the extension's file type leaves the extension
+// key alone; the uninstaller does too, unless a row of the product itself
+// pointed the extension at that file type.
+TEST_F(ShellUndoTest, JoinedFileTypesKeepTheirExtension) {
+  SetText(HKEY_CLASSES_ROOT, L".brtk", L"", L"Owner.K");  // Owner.K has no key of its own
+  FileAssociation joinsOther;
+  joinsOther.Extension = ".brtk";
+  joinsOther.Verb = "undoview";
+  joinsOther.Command = "k.exe \"%1\"";
+  FileAssociation fresh = joinsOther;
+  fresh.Kind = 1;
+  fresh.Extension = ".brtj";
+  fresh.Label = "Undo.J";
+  fresh.Verb = "open";
+  FileAssociation joinsOwn = joinsOther;
+  joinsOwn.Extension = ".brtj";
+  GlobalSetupConfig().Associations = {joinsOther, fresh, joinsOwn};
+  RegisterAssociations();
+  EXPECT_TRUE(FailureSummary().IsEmpty()) << FailureSummary().c_str();
+  const lk::String& rows = UninstallSectionRows(UninstallSection::kAssociations);
+  EXPECT_STREQ(".brtk~!~!Owner.K~!~undoview\r\n.brtj~!~Undo.J~!~open\r\n.brtj~!~!Undo.J~!~undoview\r\n", rows.c_str());
+
+  RestoreAssociations(rows, lk::String("Undo Test"));
+  EXPECT_EQ(L"Owner.K", Text(HKEY_CLASSES_ROOT, L".brtk", L"")) << "the other program's extension stays";
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"Owner.K")) << "the key made only for the verb goes";
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"Undo.J"));
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L".brtj")) << "the product's own extension goes with its last verb";
+  ::RegDeleteTreeW(HKEY_CLASSES_ROOT, L".brtk");
 }
 
 TEST_F(ShellUndoTest, PathEntryGoesLeavingTheRestByteForByte) {
