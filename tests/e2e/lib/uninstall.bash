@@ -67,9 +67,13 @@ wait_gone() {
 # added or removed inside), and the HKLM and HKCU exports as one line per
 # value, each prefixed with its key. What Wine changes by itself while
 # programs run is left out: temporary folders, logs, the console settings
-# that cmd.exe stores, the display driver keys made at every start.
+# that cmd.exe stores, the display driver keys made at every start. A
+# window tool runs first: the display devices that Wine registers the first
+# time a program of a fresh prefix uses the display are then in the first
+# snapshot too.
 snapshot() {
   mkdir -p "$1"
+  uidriver list >/dev/null 2>&1 || true
   filelist 'C:\' | tr -d '\r' |
     grep -v -i -E '^(windows\\(temp|logs|installer)\\|users\\[^\\]+\\(temp|appdata\\local\\temp)\\)' |
     awk -F'\t' -v OFS='\t' '$2 == "-" { $4 = "" } { print }' >"$1/files"
