@@ -88,6 +88,37 @@ TEST_F(ShellUndoTest, RegistryEntriesAreRemovedByTheirRows) {
   ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Brisolt Undo");
 }
 
+// The product key goes with its whole tree, but not with the values that
+// the product keeps (keep flag), also when they lie below it.
+TEST_F(ShellUndoTest, KeptValuesBelowTheProductKeyStay) {
+  SetupConfig& config = GlobalSetupConfig();
+  config.ProductRegistry = "Brisolt Undo\\Product";
+  config.Registry2Text =
+      "\\HKLM\\Software\\Brisolt Undo\\Product\\Prefs,Window,3,01 02 ff,0,1\r\n"
+      "\\HKLM\\Software\\Brisolt Undo\\Product\\Prefs,Scratch,1,y,0,0\r\n"
+      "\\HKCU\\Software\\Brisolt Undo\\Product,LastFile,1,a.txt,0,1\r\n"
+      "\\HKLM\\Software\\Brisolt Undo\\Product\\Prefs,Missing,1,z,1,1\r\n";
+  ApplyRegistryText();
+  EXPECT_TRUE(FailureSummary().IsEmpty()) << FailureSummary().c_str();
+  const lk::String& rows = UninstallSectionRows(UninstallSection::kRegistry2);
+  RemoveRegistryEntries(rows, false);
+  RemoveProductKey(config.ProductRegistry, false, rows);
+
+  BYTE data[16] = {};
+  DWORD size = sizeof data, type = 0;
+  EXPECT_EQ(ERROR_SUCCESS, ::RegGetValueW(HKEY_LOCAL_MACHINE, L"Software\\Brisolt Undo\\Product\\Prefs", L"Window",
+                                          RRF_RT_ANY, &type, data, &size));
+  EXPECT_EQ(static_cast<DWORD>(REG_BINARY), type);
+  EXPECT_EQ(3u, size);
+  EXPECT_EQ(0xFF, data[2]) << "the kept value is back exactly";
+  EXPECT_EQ(L"a.txt", Text(HKEY_CURRENT_USER, L"Software\\Brisolt Undo\\Product", L"LastFile"));
+  EXPECT_EQ(L"<missing>", Text(HKEY_LOCAL_MACHINE, L"Software\\Brisolt Undo\\Product\\Prefs", L"Scratch"));
+  EXPECT_EQ(L"<missing>", Text(HKEY_LOCAL_MACHINE, L"Software\\Brisolt Undo\\Product\\Prefs", L"Missing"))
+      << "a kept value that was never written is not made";
+  ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Brisolt Undo");
+  ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Brisolt Undo");
+}
+
 TEST_F(ShellUndoTest, ValueRowsAndTheStartMenuFolderGo) {
   SetText(HKEY_LOCAL_MACHINE, L"Software\\Brisolt Undo\\Applets", L"undo.cpl", L"x");
   SetText(HKEY_LOCAL_MACHINE, L"Software\\Brisolt Undo\\Applets", L"other.cpl", L"y");
