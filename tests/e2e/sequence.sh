@@ -3,7 +3,8 @@
 # this engine runs: the restore point, folder rights, the uninstall data
 # folder, the pre-installation batch, a conditional deletion, plain and
 # shared files, a font, the pending-rename clean-up, the shared-file counts,
-# a COM server and a type library, shortcuts, a registry value, an
+# a COM server, a type library and a driver package, shortcuts, the readme
+# file, a registry value, an
 # association, a firewall exception, the PATH, the uninstall information,
 # the post-installation batch, the notification of the outcome to a
 # loopback server, the log, the installation-exit batch and the /r program.
@@ -57,7 +58,8 @@ libid='{C4D5E6F7-0A1B-4C2D-8E3F-405162738495}'
 mkdir -p "$work/project"
 echo "tool" >"$work/project/tool.txt"
 echo "shared" >"$work/project/common.dll"
-cp "$fixtures/shortcuts/viewer.exe" "$work/project/"
+cp "$fixtures/shortcuts/viewer.exe" "$fixtures/components/brisolt_test.inf" "$work/project/"
+echo "Read me." >"$work/project/readme.txt"
 cp "$BRISOLT_WIN_BIN_DIR/fixtures/comserver.dll" "$work/project/server.dll"
 assert_success "compile the type library" \
   i686-w64-mingw32-widl -t -o "$work/project/types.tlb" "$fixtures/components/brisolt_types.idl"
@@ -85,6 +87,9 @@ restore_point = true
 grant_folder_rights = true
 ask_before_restart = true
 add_to_path = true
+readme_files = true
+[texts]
+readme = "readme.txt"
 [batches]
 pre_install = { text = "echo pre-installation batch", log = true }
 post_install = { text = "echo post-installation batch\r\nif exist \"%UninstallDir%\\\\Uninstall.DAT\" echo the uninstall data is written", log = true }
@@ -116,6 +121,9 @@ destination = "%InstallDir%\\\\com\\\\"
 source = "SeqToolSans.ttf"
 type = "font"
 font_name = "SeqToolSans (TrueType)"
+[[file]]
+source = "brisolt_test.inf"
+type = "driver"
 [[delete]]
 path = "*.tmp"
 [[registry]]
@@ -148,8 +156,10 @@ watched=(
   "shared-count	HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs@$shared_dir\\common.dll"
   "com-class	HKCR\\CLSID\\$clsid\\InprocServer32"
   "type-library	HKCR\\TypeLib\\$libid"
+  "driver	C:\\windows\\inf\\brisolt_test.inf"
   "desktop-link	$desktop\\Viewer.LNK"
   "start-menu	$programs\\Sequence Tool"
+  "readme	$install_dir\\readme.txt"
   "registry-value	HKLM\\Software\\Brisolt Tests\\Sequence Tool@Folder"
   "association	HKCR\\.brsq"
   "path	HKLM\\System\\CurrentControlSet\\Control\\Session Manager\\Environment@Path~$install_dir"
@@ -207,6 +217,7 @@ steps=("Creating restore point..." "Rights not granted to directory \"$install_d
        "tool.txt >>> $install_dir\\tool.txt" "common.dll >>> "
        "Registering COM File \"$install_dir\\com\\server.dll\"...OK"
        "Registering Type Library \"$install_dir\\com\\types.tlb\"...OK"
+       "Installing driver \"$install_dir\\brisolt_test.inf\"...OK"
        "Desktop Shortcut(Viewer) >>> " "Added firewall exception: TCP port 8081"
        "Running Post-Installation Batch..." "post-installation batch" "the uninstall data is written"
        "Launch on exit: ")
@@ -252,8 +263,10 @@ font 0 1 27 91
 shared-count 0 1 92 93
 com-class 0 1 93 95
 type-library 0 1 93 95
+driver 0 1 93 95
 desktop-link 0 1 95 97
 start-menu 0 1 95 97
+readme 0 1 97 98
 registry-value 0 1 98 99
 association 0 1 98 99
 path 0 1 98 99
@@ -282,7 +295,8 @@ tr -d '\r' <"$work/uninstall-progress.txt" | sed 's/^/  states: /'
 tr -d '\r' <"$work/uninstall-progress.txt" >"$work/uninstall-states.txt"
 # The reverse order: associations (1), fonts (3), shared files with their
 # registrations (5), files and shortcuts (10 to 92), the Start-menu folder
-# (before 95), registry (95), then at the end (98) the PATH and the entry.
+# (before 95), registry (95), firewall (96), drivers (97, gone by 98), then
+# at the end (98) the PATH and the entry.
 check_order "$work/uninstall-states.txt" uninstall "
 association 1 0 1 3
 font 1 0 3 5
@@ -290,8 +304,10 @@ com-class 1 0 5 10
 type-library 1 0 5 10
 file 1 0 10 92
 desktop-link 1 0 10 92
+readme 1 0 10 92
 start-menu 1 0 93 95
 registry-value 1 0 95 96
+driver 1 0 97 98
 path 1 0 98 100
 uninstall-entry 1 0 98 100"
 assert_eq "GET /uninstalled?v=3.1 HTTP/1.1" "$(head -n 1 "$work/requests/request-2.bin" 2>/dev/null | tr -d '\r')" \
@@ -309,9 +325,10 @@ snapshot "$work/after"
 # folder, which held only that file before and which the uninstaller removes
 # once it is empty; the shared items' counts (now 0); what the system's
 # internet functions keep after the notifications (their cookie index and
-# proxy setting).
+# proxy setting); the precompiled copy of the driver's INF that Wine's setup
+# functions leave when the INF is uninstalled (Windows removes it with the INF).
 compare_snapshots "$work/before" "$work/after" \
   "^< Program Files( \(x86\))?\\\\Sequence Tool\\\\(stale\.tmp)?"$'\t' \
   'SharedDLLs\] ".*\\\\(common\.dll|server\.dll|types\.tlb)"=dword:00000000' \
-  '\\INetCookies\\index\.dat' 'Internet Settings\] "ProxyEnable"=dword:00000000'
+  '\\INetCookies\\index\.dat' 'Internet Settings\] "ProxyEnable"=dword:00000000' '^> windows\\inf\\brisolt_test\.pnf'
 e2e_finish
