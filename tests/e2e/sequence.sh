@@ -4,10 +4,10 @@
 # folder, the pre-installation batch, a conditional deletion, plain and
 # shared files, a font, the pending-rename clean-up, the shared-file counts,
 # a COM server, a type library and a driver package, shortcuts, the readme
-# file, a registry value, an
-# association, a firewall exception, the PATH, the uninstall information,
-# the post-installation batch, the notification of the outcome to a
-# loopback server, the log, the installation-exit batch and the /r program.
+# file, a registry value, an association, a firewall exception, the PATH,
+# the uninstall information, the post-installation batch, the notification
+# of the outcome to a loopback server, the log, the installation-exit batch
+# and the /r program.
 # The log shows the steps in their order; the progress percentages
 # (recorded by the engine probe, a test build of the engine) rise through
 # the fixed milestones in order, and at each milestone the probe records
