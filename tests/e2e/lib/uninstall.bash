@@ -67,10 +67,12 @@ wait_gone() {
 # added or removed inside), and the HKLM and HKCU exports as one line per
 # value, each prefixed with its key. What Wine changes by itself while
 # programs run is left out: temporary folders, logs, the console settings
-# that cmd.exe stores, the display driver keys made at every start. A
-# window tool runs first: the display devices that Wine registers the first
-# time a program of a fresh prefix uses the display are then in the first
-# snapshot too.
+# that cmd.exe stores, the display driver keys made at every start (the
+# display and monitor devices, their classes and the hardware profile; they
+# are volatile and come back when the Wine server starts again). A window
+# tool runs first: the display devices that Wine registers the first time a
+# program of a fresh prefix uses the display are then in the first snapshot
+# too.
 snapshot() {
   mkdir -p "$1"
   uidriver list >/dev/null 2>&1 || true
@@ -82,7 +84,8 @@ snapshot() {
     wine reg export "$root" "$(win_path "$1/$root.reg")" /y >/dev/null 2>&1
     iconv -f UTF-16LE -t UTF-8 "$1/$root.reg" 2>/dev/null | tr -d '\r' |
       awk '/^\[/ { key = $0; print key; next } NF { print key " " $0 }' |
-      grep -v -i -E '^\[HKEY_CURRENT_USER\\Console|^\[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Video|DriverDateData' \
+      grep -v -i -E '^\[HKEY_CURRENT_USER\\Console|^\[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Video|DriverDateData' |
+      grep -v -i -E '^\[HKEY_LOCAL_MACHINE\\Hardware\\DEVICEMAP\\VIDEO|^\[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\(Control\\Class\\\{4D36E96[8E]-|Control\\DeviceClasses\\|Control\\ServiceCurrent\]|Hardware Profiles\\Current\\)|^\[HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters' \
         >"$1/$root.txt"
   done
 }
