@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "builder/PngImage.h"
 #include "builder/ResourceSection.h"
 
 namespace builder {
@@ -37,13 +38,31 @@ bool ReadFileNamed(TomlReader& look, const char* key, const Project& project, st
 }
 
 void ReadPicture(TomlReader& look, const char* key, const Project& project, int width, int height,
-                 std::string& out) {
+                 uint32_t background, std::string& out) {
   std::string file;
   if (!ReadFileNamed(look, key, project, file)) return;
+  const std::string size = std::to_string(width) + " x " + std::to_string(height);
+  const std::string hint = " (save it as a 24-bit BMP or a PNG of " + size + " pixels)";
   std::string error;
+  if (IsPng(file)) {
+    // The size first, so that a picture of the wrong size says so before
+    // anything else; then the pixels, laid over the page colour where the
+    // picture is transparent.
+    uint32_t w = 0, h = 0;
+    if (PngSize(file, w, h) && (w != static_cast<uint32_t>(width) || h != static_cast<uint32_t>(height))) {
+      look.Error(key, "'" + std::string(key) + "' must be " + size + " pixels, not " + std::to_string(w) + " x " +
+                          std::to_string(h) + hint);
+      return;
+    }
+    RgbaImage image;
+    if (!DecodePng(file, static_cast<uint64_t>(width) * height, image, error)) {
+      look.Error(key, "'" + std::string(key) + "' is a PNG file the builder cannot read: " + error + hint);
+      return;
+    }
+    file = BmpFile24(image, background);
+  }
   if (PageBitmapResource(file, width, height, error).empty()) {
-    look.Error(key, "'" + std::string(key) + "' " + error + " (save it as a 24-bit BMP of " + std::to_string(width) +
-                        " x " + std::to_string(height) + " pixels)");
+    look.Error(key, "'" + std::string(key) + "' " + error + hint);
     return;
   }
   out = file;
@@ -62,8 +81,11 @@ void ReadAppearanceFiles(TomlReader& look, Project& project) {
       project.IconData = icon;
     }
   }
-  ReadPicture(look, "side_image", project, kSideImageWidth, kSideImageHeight, project.SideImageData);
-  ReadPicture(look, "banner_image", project, kBannerWidth, kBannerHeight, project.BannerImageData);
+  // The colour a PNG picture's transparent pixels take: the face colour of
+  // dialogs on current Windows.
+  const uint32_t background = look.Color("picture_background", 0xF0F0F0);
+  ReadPicture(look, "side_image", project, kSideImageWidth, kSideImageHeight, background, project.SideImageData);
+  ReadPicture(look, "banner_image", project, kBannerWidth, kBannerHeight, background, project.BannerImageData);
   if (look.Has("page_style")) {
     // One word for every page: the style of the language and greeting
     // pages and the variant of all the others.

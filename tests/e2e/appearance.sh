@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The publisher's look: an installer built with its own icon, side image and
 # banner in each of the three page styles. The builder refuses a picture of
-# the wrong size at its line; the built file's version resource names the
-# product; each style shows its templates (plain: no picture; side image:
+# the wrong size or a broken PNG at its line; the built file's version
+# resource names the product; the side-image and banner styles take their
+# pictures from PNG files (an interlaced palette side image, a banner with
+# transparency);
+# each style shows its templates (plain: no picture; side image:
 # the side image; banner: the banner with its two texts), which the
 # screenshots under build/screenshots/ show. The buttons carry their small
 # images (button_images) on the pages.
@@ -17,7 +20,8 @@ trap 'rm -rf "$work"' EXIT
 python3 "$BRISOLT_SOURCE_DIR/tests/e2e/make_pictures.py" "$work"
 printf 'Styled.\r\n' >"$work/styled.txt"
 
-# make_setup STYLE [SIDE_IMAGE] - builds $work/STYLE.exe; SETUP names it.
+# make_setup STYLE [SIDE_IMAGE [BANNER_IMAGE]] - builds $work/STYLE.exe; SETUP
+# names it.
 make_setup() {
   cat >"$work/$1.toml" <<TOML
 [product]
@@ -29,7 +33,7 @@ default_dir = 'C:\Styled Tool'
 [appearance]
 icon = "product.ico"
 side_image = "${2:-side.bmp}"
-banner_image = "banner.bmp"
+banner_image = "${3:-banner.bmp}"
 banner_text = "Styled Tool 3.1"
 page_style = "$1"
 
@@ -47,12 +51,21 @@ TOML
 make_setup side_image small.bmp
 assert_eq 1 "$?" "a side image of the wrong size is refused"
 assert_contains "$(cat "$work/build-errors.txt")" \
-  "side_image.toml:9: error: 'side_image' must be 212 x 424 pixels, not 100 x 100 (save it as a 24-bit BMP of 212 x 424 pixels)" \
+  "side_image.toml:9: error: 'side_image' must be 212 x 424 pixels, not 100 x 100 (save it as a 24-bit BMP or a PNG of 212 x 424 pixels)" \
   "the refusal names the line, the sizes and the fix"
+make_setup side_image side.png cut.png
+assert_eq 1 "$?" "a PNG banner cut short is refused"
+assert_contains "$(cat "$work/build-errors.txt")" \
+  "side_image.toml:10: error: 'banner_image' is a PNG file the builder cannot read: the file is cut short inside a chunk (save it as a 24-bit BMP or a PNG of 600 x 64 pixels)" \
+  "the refusal names the line and what is wrong with the file"
 
 # --- the three styles ------------------------------------------------------------------------
 for style in plain side_image banner; do
-  assert_success "build the $style installer" make_setup $style
+  case $style in
+    plain) assert_success "build the $style installer" make_setup $style ;;
+    side_image) assert_success "build the $style installer with a PNG side image" make_setup $style side.png ;;
+    banner) assert_success "build the $style installer with a PNG banner" make_setup $style side.bmp banner.png ;;
+  esac
   if [ "$style" = side_image ]; then
     version=$(filelist --version "$(win_path "$SETUP")" | tr -d '\r' | cut -f5)
     assert_eq "3.1.4.0" "$version" "the built installer's file version is the product's"
