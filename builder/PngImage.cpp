@@ -212,7 +212,9 @@ bool IsPng(const std::string& file) {
 
 bool PngSize(const std::string& file, uint32_t& width, uint32_t& height) {
   const uint8_t* p = reinterpret_cast<const uint8_t*>(file.data());
-  if (!IsPng(file) || file.size() < 33 || ReadBig32(p + 8) != 13 || std::memcmp(p + 12, "IHDR", 4) != 0) return false;
+  if (!IsPng(file) || file.size() < 33 || ReadBig32(p + 8) != 13 || std::memcmp(p + 12, "IHDR", 4) != 0 ||
+      ChunkCrc(p + 12, 17) != ReadBig32(p + 29))
+    return false;
   width = ReadBig32(p + 16);
   height = ReadBig32(p + 20);
   return true;
@@ -244,7 +246,7 @@ bool DecodePng(const std::string& file, uint64_t maxPixels, RgbaImage& image, st
     const uint8_t* body = type + 4;
     const std::string name(reinterpret_cast<const char*>(type), 4);
     if (ChunkCrc(type, length + 4) != ReadBig32(body + length)) {
-      error = "chunk '" + name + "' has a wrong checksum (the file is damaged)";
+      error = "chunk '" + name + "' has a wrong checksum: the file is damaged";
       return false;
     }
     pos += 12 + static_cast<size_t>(length);

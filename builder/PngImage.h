@@ -12,8 +12,8 @@ namespace builder {
 /// True when the bytes start with the PNG signature.
 bool IsPng(const std::string& file);
 
-/// The size a PNG file's header states; false when there is no readable
-/// header (the decoder then says why).
+/// The size a PNG file's header states; false when there is no header chunk
+/// with a right checksum (the decoder then says why).
 bool PngSize(const std::string& file, uint32_t& width, uint32_t& height);
 
 /// A decoded picture: 8-bit red, green, blue and alpha for every pixel,

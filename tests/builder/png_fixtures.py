@@ -161,6 +161,7 @@ GOOD = {
     "fixed-codes": dict(width=40, height=10, colour=2, depth=8, strategy=zlib.Z_FIXED),
     "codes-only": dict(width=30, height=9, colour=6, depth=8, strategy=zlib.Z_HUFFMAN_ONLY),
     "runs": dict(width=600, height=16, colour=2, depth=8, strategy=zlib.Z_RLE, first_filter=2),
+    "side-image": dict(width=212, height=424, colour=4, depth=8, first_filter=1),
 }
 
 

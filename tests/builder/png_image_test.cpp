@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "BuilderFixture.h"
+#include "builder/Diagnostics.h"
+#include "builder/Project.h"
 
 namespace builder {
 namespace {
@@ -87,6 +89,39 @@ TEST_F(PngImageTest, DamagedFilesAreRefusedWithTheirReason) {
     EXPECT_FALSE(DecodePng(file, kMaxPixels, image, error)) << c.name;
     EXPECT_NE(std::string::npos, error.find(c.expected)) << c.name << ": \"" << error << "\"";
     EXPECT_TRUE(image.pixels.empty()) << c.name;
+  }
+}
+
+TEST_F(PngImageTest, ProjectTakesPngPicturesAndRefusesThemAtTheirLine) {
+  const std::string product = "[product]\nname = \"P\"\n[appearance]\n";
+  Diagnostics good;
+  const Project project = ReadProjectText(
+      folder_->Join("good.toml"), product + "side_image = \"side-image.png\"\npicture_background = \"#102030\"\n", good);
+  ASSERT_FALSE(good.HasErrors()) << good.Items().front().Text();
+  RgbaImage expected;
+  expected.width = 212;
+  expected.height = 424;
+  const std::string rgba = ReadAll(folder_->Join("side-image.rgba"));
+  expected.pixels.assign(rgba.begin(), rgba.end());
+  EXPECT_TRUE(project.SideImageData == BmpFile24(expected, 0x302010)) << "the side image is the PNG over #102030";
+
+  const struct {
+    std::string line;
+    std::string error;
+  } refusals[] = {
+      {"banner_image = \"rgba8.png\"",
+       ":5: error: 'banner_image' must be 600 x 64 pixels, not 64 x 64 (save it as a 24-bit BMP or a PNG of 600 x 64 "
+       "pixels)"},
+      {"side_image = \"wrong-crc.png\"",
+       ":5: error: 'side_image' is a PNG file the builder cannot read: chunk 'IHDR' has a wrong checksum: the file "
+       "is damaged (save it as a 24-bit BMP or a PNG of 212 x 424 pixels)"},
+  };
+  for (const auto& refusal : refusals) {
+    Diagnostics diagnostics;
+    const std::string path = folder_->Join("bad.toml");
+    ReadProjectText(path, product + "\n" + refusal.line + "\n", diagnostics);
+    ASSERT_TRUE(diagnostics.HasErrors()) << refusal.line;
+    EXPECT_EQ(path + refusal.error, diagnostics.Items().front().Text());
   }
 }
 
