@@ -182,6 +182,8 @@ bool StorePass(const Header& h, const Colours& colours, const Pass& pass, const 
           return false;
         }
         std::memcpy(rgba, colours.palette[index], 4);
+        image.indices[static_cast<size_t>(pass.y0 + y * pass.dy) * image.width + pass.x0 + x * pass.dx] =
+            static_cast<uint8_t>(index);
       } else {
         uint32_t raw[4];
         for (int c = 0; c < channels; ++c) raw[c] = Sample(row, first + c, h.depth);
@@ -335,6 +337,10 @@ bool DecodePng(const std::string& file, uint64_t maxPixels, RgbaImage& image, st
   image.width = header.width;
   image.height = header.height;
   image.pixels.assign(static_cast<size_t>(header.width) * header.height * 4, 0);
+  if (header.colourType == 3) {
+    image.indices.assign(static_cast<size_t>(header.width) * header.height, 0);
+    for (int i = 0; i < colours.paletteSize; ++i) image.palette.insert(image.palette.end(), colours.palette[i], colours.palette[i] + 4);
+  }
   size_t offset = 0;
   for (int i = 0; i < passCount; ++i) {
     const uint32_t w = PassExtent(header.width, passes[i].x0, passes[i].dx);
@@ -352,10 +358,15 @@ bool DecodePng(const std::string& file, uint64_t maxPixels, RgbaImage& image, st
   return true;
 }
 
-std::string BmpFile24(const RgbaImage& image, uint32_t background) {
-  const uint32_t stride = (image.width * 3 + 3) & ~3u;
-  const uint32_t pixelBytes = stride * image.height;
-  std::string bmp(54 + static_cast<size_t>(pixelBytes), '\0');
+namespace {
+
+// A BMP file of `bits` bits per pixel with `colours` palette entries, rows
+// from the bottom, each padded to four bytes; the pixels are left zero.
+std::string BmpHeader(uint32_t width, uint32_t height, int bits, uint32_t colours, uint32_t& stride) {
+  stride = (width * static_cast<uint32_t>(bits) / 8 + 3) & ~3u;
+  const uint32_t offset = 54 + colours * 4;
+  const uint32_t pixelBytes = stride * height;
+  std::string bmp(offset + static_cast<size_t>(pixelBytes), '\0');
   auto put16 = [&](size_t at, uint32_t v) {
     bmp[at] = static_cast<char>(v & 0xFF);
     bmp[at + 1] = static_cast<char>((v >> 8) & 0xFF);
@@ -366,16 +377,25 @@ std::string BmpFile24(const RgbaImage& image, uint32_t background) {
   };
   bmp[0] = 'B';
   bmp[1] = 'M';
-  put32(2, 54 + pixelBytes);
-  put32(10, 54);
+  put32(2, offset + pixelBytes);
+  put32(10, offset);
   put32(14, 40);
-  put32(18, image.width);
-  put32(22, image.height);  // positive: rows from the bottom
+  put32(18, width);
+  put32(22, height);  // positive: rows from the bottom
   put16(26, 1);
-  put16(28, 24);
+  put16(28, static_cast<uint32_t>(bits));
   put32(34, pixelBytes);
   put32(38, 2835);  // 72 pixels per inch
   put32(42, 2835);
+  put32(46, colours);
+  return bmp;
+}
+
+}  // namespace
+
+std::string BmpFile24(const RgbaImage& image, uint32_t background) {
+  uint32_t stride = 0;
+  std::string bmp = BmpHeader(image.width, image.height, 24, 0, stride);
   const int back[3] = {static_cast<int>(background & 0xFF), static_cast<int>((background >> 8) & 0xFF),
                        static_cast<int>((background >> 16) & 0xFF)};
   for (uint32_t y = 0; y < image.height; ++y) {
@@ -390,6 +410,34 @@ std::string BmpFile24(const RgbaImage& image, uint32_t background) {
     }
   }
   return bmp;
+}
+
+std::string BmpFile8(const RgbaImage& image) {
+  if (image.indices.empty()) return std::string();
+  const uint32_t colours = static_cast<uint32_t>(image.palette.size() / 4);
+  uint32_t stride = 0;
+  std::string bmp = BmpHeader(image.width, image.height, 8, colours, stride);
+  for (uint32_t i = 0; i < colours; ++i) {
+    bmp[54 + i * 4] = static_cast<char>(image.palette[i * 4 + 2]);
+    bmp[54 + i * 4 + 1] = static_cast<char>(image.palette[i * 4 + 1]);
+    bmp[54 + i * 4 + 2] = static_cast<char>(image.palette[i * 4]);
+  }
+  const size_t offset = 54 + static_cast<size_t>(colours) * 4;
+  for (uint32_t y = 0; y < image.height; ++y)
+    std::memcpy(&bmp[offset + static_cast<size_t>(y) * stride],
+                image.indices.data() + static_cast<size_t>(image.height - 1 - y) * image.width, image.width);
+  return bmp;
+}
+
+int TransparentEntry(const RgbaImage& image) {
+  int found = -1;
+  for (size_t i = 0; i * 4 < image.palette.size(); ++i) {
+    const uint8_t alpha = image.palette[i * 4 + 3];
+    if (alpha == 255) continue;
+    if (alpha != 0 || found >= 0) return -1;
+    found = static_cast<int>(i);
+  }
+  return found;
 }
 
 }  // namespace builder

@@ -22,6 +22,10 @@ struct RgbaImage {
   uint32_t width = 0;
   uint32_t height = 0;
   std::vector<uint8_t> pixels;  // width * height * 4
+  // Palette pictures only: each pixel's palette entry, and the entries
+  // (red, green, blue, alpha).
+  std::vector<uint8_t> indices;
+  std::vector<uint8_t> palette;
 };
 
 /// Decodes a PNG file: every colour type (grey, RGB, palette, grey with
@@ -36,5 +40,15 @@ bool DecodePng(const std::string& file, uint64_t maxPixels, RgbaImage& image, st
 /// A 24-bit BMP file of the picture, each pixel laid over `background` (a
 /// Windows colour value, 0x00BBGGRR) as far as it is transparent.
 std::string BmpFile24(const RgbaImage& image, uint32_t background);
+
+/// An 8-bit BMP file of a palette picture (its palette entries and each
+/// pixel's entry; the entries' transparency is left out). Empty for a
+/// picture without a palette.
+std::string BmpFile8(const RgbaImage& image);
+
+/// The palette entry that is fully transparent when every other entry is
+/// opaque (the one transparent colour a palette bitmap can have); -1 when
+/// there is none or the transparency is graded.
+int TransparentEntry(const RgbaImage& image);
 
 }  // namespace builder

@@ -68,6 +68,31 @@ void ReadPicture(TomlReader& look, const char* key, const Project& project, int 
   out = file;
 }
 
+// The window's background picture may be a PNG too: a palette picture
+// becomes an 8-bit BMP with the same palette (so bitmap_transparent_index
+// keeps naming its entries, and a single fully transparent entry becomes
+// the transparent index unless one is given), any other a 24-bit BMP laid
+// over the picture background.
+void ConvertBackgroundPicture(TomlReader& look, Project& project, uint32_t background) {
+  if (!IsPng(project.BitmapData)) return;
+  constexpr uint64_t kMaxBackgroundPixels = uint64_t{8192} * 8192;
+  RgbaImage image;
+  std::string error;
+  if (!DecodePng(project.BitmapData, kMaxBackgroundPixels, image, error)) {
+    look.Error("bitmap", "'bitmap' is a PNG file the builder cannot read: " + error +
+                             " (save it as a BMP or a PNG of at most 8192 x 8192 pixels)");
+    project.BitmapData.clear();
+    return;
+  }
+  if (image.indices.empty()) {
+    project.BitmapData = BmpFile24(image, background);
+    return;
+  }
+  project.BitmapData = BmpFile8(image);
+  const int transparent = TransparentEntry(image);
+  if (!look.Has("bitmap_transparent_index") && transparent >= 0) project.BitmapTransparentIndex = transparent;
+}
+
 }  // namespace
 
 void ReadAppearanceFiles(TomlReader& look, Project& project) {
@@ -86,6 +111,7 @@ void ReadAppearanceFiles(TomlReader& look, Project& project) {
   const uint32_t background = look.Color("picture_background", 0xF0F0F0);
   ReadPicture(look, "side_image", project, kSideImageWidth, kSideImageHeight, background, project.SideImageData);
   ReadPicture(look, "banner_image", project, kBannerWidth, kBannerHeight, background, project.BannerImageData);
+  ConvertBackgroundPicture(look, project, background);
   if (look.Has("page_style")) {
     // One word for every page: the style of the language and greeting
     // pages and the variant of all the others.

@@ -79,13 +79,15 @@ def filter_rows(rows, pixel_bytes, first_filter):
     return bytes(out)
 
 
-def make(width, height, colour, depth, interlace=0, key=False, palette_alpha=False, level=9,
+def make(width, height, colour, depth, interlace=0, key=False, palette_alpha=False, clear=None, level=9,
          strategy=zlib.Z_DEFAULT_STRATEGY, first_filter=0):
     channels = CHANNELS[colour]
     palette = []
     if colour == 3:
         palette = [((i * 37) % 256, (i * 91) % 256, (255 - i * 11) % 256) for i in range(1 << depth)]
     alphas = [(i * 53) % 256 for i in range(len(palette))] if palette_alpha else []
+    if clear is not None:  # one fully transparent entry, the others opaque
+        alphas = [255] * clear + [0]
 
     def samples(x, y):
         return [sample_at(x, y, c, depth) for c in range(channels)]
@@ -150,6 +152,7 @@ GOOD = {
     "palette1": dict(width=19, height=3, colour=3, depth=1),
     "palette4-alpha": dict(width=15, height=9, colour=3, depth=4, palette_alpha=True),
     "palette8": dict(width=33, height=12, colour=3, depth=8),
+    "palette2-clear": dict(width=10, height=5, colour=3, depth=2, clear=1),
     "grey-alpha8": dict(width=8, height=8, colour=4, depth=8),
     "grey-alpha16": dict(width=7, height=3, colour=4, depth=16),
     "rgba8": dict(width=64, height=64, colour=6, depth=8),

@@ -105,10 +105,43 @@ TEST_F(PngImageTest, ProjectTakesPngPicturesAndRefusesThemAtTheirLine) {
   expected.pixels.assign(rgba.begin(), rgba.end());
   EXPECT_TRUE(project.SideImageData == BmpFile24(expected, 0x302010)) << "the side image is the PNG over #102030";
 
+  // The window's background: a palette picture stays a palette bitmap, its
+  // one transparent entry the transparent index unless another is given;
+  // any other picture becomes 24-bit.
+  const struct {
+    std::string lines;
+    int bits;
+    int transparentIndex;
+  } backgrounds[] = {
+      {"bitmap = \"palette2-clear.png\"", 8, 1},
+      {"bitmap = \"palette2-clear.png\"\nbitmap_transparent_index = 3", 8, 3},
+      {"bitmap = \"palette4-alpha.png\"", 8, -1},
+      {"bitmap = \"rgb8.png\"", 24, -1},
+  };
+  for (const auto& background : backgrounds) {
+    Diagnostics diagnostics;
+    const Project p = ReadProjectText(folder_->Join("bitmap.toml"), product + background.lines + "\n", diagnostics);
+    ASSERT_FALSE(diagnostics.HasErrors()) << background.lines;
+    ASSERT_GT(p.BitmapData.size(), 54u) << background.lines;
+    EXPECT_EQ("BM", p.BitmapData.substr(0, 2)) << background.lines;
+    EXPECT_EQ(background.bits, p.BitmapData[28]) << background.lines;
+    EXPECT_EQ(background.transparentIndex, p.BitmapTransparentIndex) << background.lines;
+  }
+  RgbaImage palette;
+  std::string error;
+  ASSERT_TRUE(DecodePng(ReadAll(folder_->Join("palette2-clear.png")), kMaxPixels, palette, error)) << error;
+  Diagnostics diagnostics;
+  EXPECT_TRUE(ReadProjectText(folder_->Join("bitmap.toml"), product + "bitmap = \"palette2-clear.png\"\n", diagnostics)
+                  .BitmapData == BmpFile8(palette))
+      << "the background keeps the picture's palette and entries";
+
   const struct {
     std::string line;
     std::string error;
   } refusals[] = {
+      {"bitmap = \"cut-short.png\"",
+       ":5: error: 'bitmap' is a PNG file the builder cannot read: the file is cut short inside a chunk (save it as a "
+       "BMP or a PNG of at most 8192 x 8192 pixels)"},
       {"banner_image = \"rgba8.png\"",
        ":5: error: 'banner_image' must be 600 x 64 pixels, not 64 x 64 (save it as a 24-bit BMP or a PNG of 600 x 64 "
        "pixels)"},

@@ -4,10 +4,10 @@
 # the wrong size or a broken PNG at its line; the built file's version
 # resource names the product; the side-image and banner styles take their
 # pictures from PNG files (an interlaced palette side image, a banner with
-# transparency);
-# each style shows its templates (plain: no picture; side image:
-# the side image; banner: the banner with its two texts), which the
-# screenshots under build/screenshots/ show. The buttons carry their small
+# transparency); each style shows its templates (plain: no picture; side
+# image: the side image; banner: the banner with its two texts), which the
+# screenshots under build/screenshots/ show; a PNG window background keeps
+# its transparent colour. The buttons carry their small
 # images (button_images) on the pages.
 . "$BRISOLT_LIB"
 
@@ -20,8 +20,9 @@ trap 'rm -rf "$work"' EXIT
 python3 "$BRISOLT_SOURCE_DIR/tests/e2e/make_pictures.py" "$work"
 printf 'Styled.\r\n' >"$work/styled.txt"
 
-# make_setup STYLE [SIDE_IMAGE [BANNER_IMAGE]] - builds $work/STYLE.exe; SETUP
-# names it.
+# make_setup STYLE [SIDE_IMAGE [BANNER_IMAGE [APPEARANCE_LINES]]] - builds
+# $work/STYLE.exe; SETUP names it. (The documentation's screenshots are cut
+# from the three styles' runs: scripts/screenshots.sh.)
 make_setup() {
   cat >"$work/$1.toml" <<TOML
 [product]
@@ -36,6 +37,7 @@ side_image = "${2:-side.bmp}"
 banner_image = "${3:-banner.bmp}"
 banner_text = "Styled Tool 3.1"
 page_style = "$1"
+${4:-}
 
 [options]
 button_images = true
@@ -45,6 +47,26 @@ source = "styled.txt"
 TOML
   SETUP=$work/$1.exe
   "$builder" build "$work/$1.toml" --engine "$BRISOLT_ENGINE" -o "$SETUP" 2>"$work/build-errors.txt"
+}
+
+# screen_pixel PNG X Y - "R G B" of a pixel of a screenshot (8-bit RGB rows
+# without filters, as the screenshot helper writes them).
+screen_pixel() {
+  python3 - "$@" <<'PY'
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+width = struct.unpack(">I", data[16:20])[0]
+pos, idat = 8, b""
+while pos < len(data):
+    (n,) = struct.unpack(">I", data[pos:pos + 4])
+    if data[pos + 4:pos + 8] == b"IDAT":
+        idat += data[pos + 8:pos + 8 + n]
+    pos += 12 + n
+raw = zlib.decompress(idat)
+x, y = int(sys.argv[2]), int(sys.argv[3])
+at = y * (1 + 3 * width) + 1 + 3 * x
+print(*raw[at:at + 3])
+PY
 }
 
 # --- refusals of the builder ------------------------------------------------------------
@@ -139,5 +161,22 @@ screenshot odd-values
 uidriver wait --class "#32770" --caption "Styled Tool Setup" --timeout 10 --press 1003 --wait-gone >/dev/null
 wait_exit "$BG_PID" 30
 assert_eq 1 "$EXIT_CODE" "the odd installer ends normally after Cancel"
+
+# --- a PNG window background --------------------------------------------------------------------
+# A palette PNG whose second entry is transparent, tiled over the window:
+# the builder makes it a palette bitmap with that entry as the transparent
+# index, so the gradient shows through every other square.
+assert_success "build the installer with a PNG background" \
+  make_setup banner side.bmp banner.bmp $'bitmap = "background.png"\nbitmap_size = 100\nstretch_mode = 3'
+BRISOLT_ENGINE=$SETUP start_engine
+uidriver wait --class "#32770" --caption "Styled Tool Setup" --timeout 30 --text-of 1009 >/dev/null
+screenshot background
+shot=${BRISOLT_BUILD_DIR:-.}/screenshots/${BRISOLT_TEST_NAME:-e2e}-background.png
+assert_eq "240 140 20" "$(screen_pixel "$shot" 8 8)" "the background's opaque square is drawn"
+read -r red green blue < <(screen_pixel "$shot" 24 8)
+assert_success "its transparent square shows the gradient ($red $green $blue)" test "$red" -lt 20 -a "$blue" -gt 100
+uidriver wait --class "#32770" --caption "Styled Tool Setup" --timeout 10 --press 1003 --wait-gone >/dev/null
+wait_exit "$BG_PID" 30
+assert_eq 1 "$EXIT_CODE" "the installer with a PNG background ends normally after Cancel"
 
 e2e_finish

@@ -2,8 +2,9 @@
 """Writes the publisher's pictures of the appearance test: a 24-bit side
 image (212 x 424), a 24-bit banner (600 x 64), a side image of the wrong
 size, an icon file with a 16 x 16 and a 32 x 32 image, and PNG forms: an
-interlaced palette side image, an RGBA banner whose left end fades out, and
-one cut short.
+interlaced palette side image, an RGBA banner whose left end fades out, one
+cut short, and a window background of orange and transparent squares (a
+2-bit palette whose second entry is transparent).
 
     make_pictures.py FOLDER
 """
@@ -49,11 +50,13 @@ def png_chunk(kind, body):
     return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
 
 
-def png(path, width, height, colour_type, rows, palette=b"", interlace=0):
+def png(path, width, height, colour_type, rows, palette=b"", interlace=0, depth=8, transparency=b""):
     """rows: the filtered scanlines, each with its filter byte."""
-    data = b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, interlace))
+    data = b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, interlace))
     if palette:
         data += png_chunk(b"PLTE", palette)
+    if transparency:
+        data += png_chunk(b"tRNS", transparency)
     data += png_chunk(b"IDAT", zlib.compress(rows, 9)) + png_chunk(b"IEND", b"")
     with open(path, "wb") as f:
         f.write(data)
@@ -86,3 +89,13 @@ banner_rows = b"".join(
 whole = png(os.path.join(folder, "banner.png"), 600, 64, 6, banner_rows)
 with open(os.path.join(folder, "cut.png"), "wb") as f:
     f.write(whole[:len(whole) // 2])
+# 64 x 64, 2 bits per pixel: four pixels a byte, squares of 16 pixels.
+square_rows = b""
+for y in range(64):
+    row = bytearray(b"\0")
+    for x in range(0, 64, 4):
+        entry = ((x // 16) + (y // 16)) % 2
+        row.append(entry * 0x55)
+    square_rows += bytes(row)
+png(os.path.join(folder, "background.png"), 64, 64, 3, square_rows, palette=bytes((240, 140, 20, 0, 0, 0)), depth=2,
+    transparency=bytes((255, 0)))
