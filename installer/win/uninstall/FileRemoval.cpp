@@ -1,7 +1,9 @@
 #include "installer/win/uninstall/FileRemoval.h"
 
+#include "core/FileError.h"
 #include "core/Path.h"
 #include "core/win/FileSystem.h"
+#include "core/win/WinApi.h"
 #include "installer/InstallRun.h"
 #include "installer/MessageTable.h"
 #include "installer/PendingRenames.h"
@@ -11,6 +13,7 @@
 #include "installer/Variables.h"
 #include "installer/win/ConditionalDeletions.h"
 #include "installer/win/Progress.h"
+#include "installer/win/PumpInterval.h"
 #include "installer/win/RebootOps.h"
 #include "installer/win/UninstallDataFile.h"
 #include "installer/win/uninstall/UninstallRun.h"
@@ -38,6 +41,16 @@ std::vector<lk::String> RecordLines(const lk::String& list) {
 
 void DeleteThumbnailCache(const lk::String& folder) { lk::DeleteFileAt(JoinFolder(folder, lk::String(kThumbnailCache))); }
 
+// Deletes a recorded file; false only when it is there and stays. A file
+// (or folder) that is already gone is not a failure: the delete's own error
+// tells that, so no separate existence probe is needed.
+bool DeleteRecordedFile(const lk::String& path, bool* deleted) {
+  *deleted = lk::DeleteFileAt(path);
+  if (*deleted) return true;
+  const int code = lk::FileErrorFromSystem(::GetLastError());
+  return code != lk::kFileLocked && code != lk::kFileAccessDenied;
+}
+
 bool SameFolder(const lk::String& a, const lk::String& b) {
   lk::String left = a;
   lk::String right = b;
@@ -55,6 +68,11 @@ void RemoveFiles() {
   ClearUninstallFileRecords();
   run.Folders.clear();
   const size_t count = records.size();
+  // The file name and the bar change at most once per pump interval: each
+  // new text repaints the progress dialog at once, which costs more than
+  // deleting the file, and nobody reads names that change faster.
+  uint32_t lastShown = 0;
+  bool shown = false;
   for (size_t i = 0; i < count; ++i) {
     const lk::String& record = records[i];
     if (record.BeginsWith('~')) {
@@ -64,11 +82,16 @@ void RemoveFiles() {
     // A record no installation writes (relative, with "..", a pattern)
     // would make the uninstaller delete something it did not install.
     if (!IsRemovablePathRecord(record)) continue;
-    SetStatus(record);
-    SetProgress(11 + static_cast<int>(81 * i / count));
-    if (!lk::FileExists(record)) continue;
-    if (lk::DeleteFileAt(record)) {
-      AddWrittenPath(run.DeletedFiles, record);
+    const uint32_t now = ::GetTickCount();
+    if (!shown || now - lastShown >= kPumpIntervalMs) {
+      shown = true;
+      lastShown = now;
+      SetStatus(record);
+      SetProgress(11 + static_cast<int>(81 * i / count));
+    }
+    bool deleted = false;
+    if (DeleteRecordedFile(record, &deleted)) {
+      if (deleted) AddWrittenPath(run.DeletedFiles, record);
     } else {
       AppendFailureF("%s %s\r\n", Message(kMessageDeleteFailed).c_str(), record.c_str());
       AddUninstallRecord(record, UninstallRecordKind::kFile);
