@@ -34,6 +34,7 @@ enum FileOpenFlags : uint32_t {
   kOpenTestOnly = 0x800,         ///< close again at once (existence and access test)
   kOpenNoSharingRetry = 0x1000,  ///< do not retry on a sharing violation
   kOpenWidePath = 0x2000,        ///< the path String holds UTF-16 text
+  kOpenMayRename = 0x4000,       ///< also the right to rename it (RenameOpen)
   /// Temporary-file kinds in the top three bits.
   kTempInTempFolder = 0x20000000,    ///< new unique file in the temporary folder
   kTempInGivenFolder = 0x40000000,   ///< new unique file in the folder given as path
@@ -103,6 +104,12 @@ class File : public Stream {
   int64_t Length() const;
   /// Cuts the file (or the memory content) at the current position.
   bool Truncate();
+
+  /// Renames the open file (opened with kOpenMayRename) to the full path
+  /// `target`, replacing a file there, through its handle: no second open
+  /// by name. False, with nothing changed, when the system refuses or the
+  /// path has a form this cannot name (the caller then renames by path).
+  bool RenameOpen(const String& target);
 
   bool GetTimes(FileTimes& times);
   /// Sets the times; a zero member leaves that time unchanged.
