@@ -110,36 +110,33 @@ UninstallerBytes Payload::UninstallerImageBytes() const {
 }
 
 void Payload::LoadArchive(bool external, bool compressed, bool verifyBlocks) {
-  const uint8_t* archive = nullptr;
+  // The archive is read from the executable's file in windows, never where
+  // the loader mapped it: touched pages of the mapping stay resident, so
+  // reading it there would make the process as large as the archive.
+  static FileByteSource source(*file_);
+  const int64_t start = int64_t{section_.RawOffset} + archiveOffset_;
   int64_t amount = 0;
   if (external) {
-    FileByteSource source(*file_);
-    const int64_t start = int64_t{section_.RawOffset} + archiveOffset_;
     amount = WithoutSigningPadding(UnsignedLength(source, signature_) - start, header_.ArchiveSize, signature_);
-    // The amount must match before anything is allocated for it.
-    if (amount != header_.ArchiveSize) Corrupt(kCorruptArchiveAmount);
-    if (!file_->ReadRange(start, static_cast<int32_t>(amount), externalArchive_))
-      lk::FatalF(kExternalArchiveReadFormat, static_cast<int>(amount), static_cast<int>(start));
-    archive = externalArchive_.Bytes();
   } else {
-    // An archive end beyond the mapped section cannot be read.
+    // An archive end beyond the mapped section is not the image's.
     if (header_.PayloadEnd > mapped_) Corrupt(kCorruptArchiveAmount);
-    archive = payload_ + archiveOffset_;
     amount = int64_t{header_.PayloadEnd} - archiveOffset_;
   }
-  FailIf(CheckArchiveBytes(archive, amount, header_));
   const bool digests = hasDigest_ && !external;
-  if (digests && lk::Crc32c(archive, header_.ArchiveSize) != digest_.ArchiveDigest) Corrupt(kCorruptArchiveDigest);
-  FailIf(CheckArchiveBeforeInstall(archive, header_.ArchiveSize, compressed, verifyBlocks, header_.EntrySizes,
+  const int sums = CheckArchiveSums(source, start, amount, header_, digests ? &digest_.ArchiveDigest : nullptr);
+  if (sums == kCorruptImageRead && external)
+    lk::FatalF(kExternalArchiveReadFormat, static_cast<int>(amount), static_cast<int>(start));
+  FailIf(sums);
+  FailIf(CheckArchiveBeforeInstall(source, start, header_.ArchiveSize, compressed, verifyBlocks, header_.EntrySizes,
                                    digests ? &digest_.EntryDigests : nullptr));
-  archive_.Begin(archive, header_.ArchiveSize, compressed, verifyBlocks);
+  archive_.Begin(source, start, header_.ArchiveSize, compressed, verifyBlocks);
 }
 
 void Payload::NextEntry(lk::String& record) { FailIf(archive_.Next(record)); }
 
 void Payload::FinishArchive() {
   FailIf(archive_.Finish());
-  externalArchive_.Clear();
 }
 
 int32_t Payload::EntrySize(int32_t index) const {

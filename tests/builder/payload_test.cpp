@@ -241,7 +241,8 @@ TEST(PeWriter, AppendedSectionIsFoundAndRemovesCleanly) {
   EXPECT_EQ(ReadU32(image, kTestPeOffset + 32), 0x400u + 0x2000u);
   EXPECT_EQ(ReadU32(image, kTestPeOffset + 88), 0u);
   EXPECT_EQ(placed.VirtualAddress, 0x4000u);
-  EXPECT_EQ(placed.RawOffset % 0x200, 0u);
+  // The payload starts on a page of the file, so that Wine maps it.
+  EXPECT_EQ(placed.RawOffset % 0x1000, 0u);
 
   sea::MemoryByteSource source(image.data(), static_cast<int64_t>(image.size()));
   sea::PayloadSection section;
@@ -250,11 +251,12 @@ TEST(PeWriter, AppendedSectionIsFoundAndRemovesCleanly) {
   EXPECT_EQ(section.VirtualAddress, placed.VirtualAddress);
 
   // The uninstaller image the engine builds is the engine again, apart from
-  // the zeroed checksum field.
+  // the zeroed checksum field and the zeros in front of the payload's page.
   lk::String stripped;
   int64_t size = 0;
   ASSERT_EQ(sea::BuildUninstallerImage(source, section, false, 0, true, stripped, size), sea::kCorruptNone);
   std::vector<uint8_t> expected = engine;
+  expected.resize(placed.RawOffset, 0);
   WriteU32(expected, kTestPeOffset + 88, 0);
   // The removal moves the slot behind the table down too; it lies in the
   // header padding, which takes the 40 bytes that follow it.

@@ -225,5 +225,33 @@ TEST(ArchiveCheckTest, CompressedBlocksDecodedOnceAreKeptForTheInstallationWalk)
   EXPECT_EQ(BlockPrefetch::KeptCount(), 0);
 }
 
+TEST(ArchiveSums, WindowedSumsEqualTheWholeArchiveChecks) {
+  // Lengths around the window's size and not a multiple of four: the sums
+  // carried over the windows must give the one-pass values.
+  for (int64_t length : {int64_t{0}, int64_t{3}, int64_t{kSumWindow} - 1, int64_t{kSumWindow},
+                         2 * int64_t{kSumWindow} + 3}) {
+    std::string file(5 + static_cast<size_t>(length), '\0');
+    for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>(i * 131 + (i >> 9));
+    const uint8_t* archive = reinterpret_cast<const uint8_t*>(file.data()) + 5;
+    PayloadHeader header;
+    header.ArchiveSize = static_cast<int32_t>(length);
+    header.ArchiveChecksum = lk::Checksum(archive, header.ArchiveSize);
+    const uint32_t digest = lk::Crc32c(archive, length);
+    const uint32_t wrong = digest ^ 1;
+    MemoryByteSource source(reinterpret_cast<const uint8_t*>(file.data()), static_cast<int64_t>(file.size()));
+    SCOPED_TRACE(length);
+    ASSERT_EQ(CheckArchiveBytes(archive, length, header), kCorruptNone);
+    EXPECT_EQ(CheckArchiveSums(source, 5, length, header, nullptr), kCorruptNone);
+    EXPECT_EQ(CheckArchiveSums(source, 5, length, header, &digest), kCorruptNone);
+    EXPECT_EQ(CheckArchiveSums(source, 5, length, header, &wrong), kCorruptArchiveDigest);
+    EXPECT_EQ(CheckArchiveSums(source, 5, length + 1, header, nullptr), kCorruptArchiveAmount);
+    if (length == 0) continue;
+    EXPECT_EQ(CheckArchiveSums(source, 6, length, header, nullptr), kCorruptImageRead);  // runs past the end
+    header.ArchiveChecksum ^= 1;
+    // The checksum's code comes first when both differ.
+    EXPECT_EQ(CheckArchiveSums(source, 5, length, header, &wrong), kCorruptArchiveChecksum);
+  }
+}
+
 }  // namespace
 }  // namespace sea
