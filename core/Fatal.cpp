@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/TextFormat.h"
+
 namespace lk {
 
 namespace {
@@ -57,7 +59,7 @@ void FatalF(const char* format, ...) {
   char buffer[4096];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
+  FormatV(buffer, sizeof buffer, format, args);
   va_end(args);
   buffer[sizeof buffer - 1] = 0;
   Fatal(buffer);
@@ -75,14 +77,14 @@ void FatalFault(const char* text) {
 
 void InternalFatal(const char* module, int line) {
   char buffer[256];
-  std::snprintf(buffer, sizeof buffer, "Internal Fatal Error\r\nModule: %s\r\nLine: %d", module, line);
+  FormatText(buffer, sizeof buffer, "Internal Fatal Error\r\nModule: %s\r\nLine: %d", module, line);
   FatalFault(buffer);
 }
 
 void FatalIndex(const char* typeName, int32_t index, int32_t count) {
   char buffer[512];
-  std::snprintf(buffer, sizeof buffer, "Vector<%s>[%d]\r\nmax_index = %d", typeName, static_cast<int>(index),
-                static_cast<int>(count - 1));
+  FormatText(buffer, sizeof buffer, "Vector<%s>[%d]\r\nmax_index = %d", typeName, static_cast<int>(index),
+             static_cast<int>(count - 1));
   FatalFault(buffer);
 }
 

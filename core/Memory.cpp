@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Fatal.h"
+#include "core/TextFormat.h"
 #include "core/String.h"
 
 namespace lk {
@@ -84,12 +85,12 @@ void FormatOutOfMemoryReport(char* buffer, size_t size, size_t requested, const 
                              int wordCount) {
   if (buffer == nullptr || size == 0) return;
   const unsigned request = static_cast<unsigned>(requested);
-  int used = std::snprintf(buffer, size, "%s.\r\nAdvice: %s\r\nRequested size = %u (0x%08X)\r\n\r\nStack contents:",
-                           "Out Of Memory", g_advice, request, request);
+  int used = FormatText(buffer, size, "%s.\r\nAdvice: %s\r\nRequested size = %u (0x%08X)\r\n\r\nStack contents:",
+                        "Out Of Memory", g_advice, request, request);
   // A CR before words 0, 8, 16, ..., a space before the others.
   for (int i = 0; i < wordCount && used >= 0 && static_cast<size_t>(used) < size; ++i)
-    used += std::snprintf(buffer + used, size - static_cast<size_t>(used), "%c%08X", (i % 8 == 0) ? '\r' : ' ',
-                          static_cast<unsigned>(stackWords[i]));
+    used += FormatText(buffer + used, size - static_cast<size_t>(used), "%c%08X", (i % 8 == 0) ? '\r' : ' ',
+                       static_cast<unsigned>(stackWords[i]));
   buffer[size - 1] = 0;
 }
 

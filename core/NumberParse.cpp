@@ -1,6 +1,6 @@
 #include "core/NumberParse.h"
 
-#include <cmath>
+#include <cstdint>
 
 #include "core/TextSearch.h"
 
@@ -22,6 +22,18 @@ constexpr int64_t kExponentLimit = 400;
 // The written exponent stops growing here; with the at most 2^31 digits of
 // a text the sum stays far inside 64 bits.
 constexpr int64_t kWrittenExponentCap = INT64_C(1000000000000);
+
+// 10^n by repeated squaring in extended precision: exact up to 10^27, and
+// rounded once to double, like the library's pow for whole exponents, without
+// linking pow's general code.
+double PowerOfTen(int64_t n) {
+  long double result = 1, square = 10;
+  for (; n > 0; n >>= 1) {
+    if (n & 1) result *= square;
+    square *= square;
+  }
+  return static_cast<double>(result);
+}
 
 }  // namespace
 
@@ -143,7 +155,7 @@ double ParseDouble(const char* text, int32_t length, int32_t* consumed) {
     }
     // Dividing by an exact power keeps short fractions such as 0.1 exact
     // to the last bit.
-    const double power = std::pow(10.0, static_cast<double>(scale > 0 ? scale : -scale));
+    const double power = PowerOfTen(scale > 0 ? scale : -scale);
     value = scale > 0 ? value * power : value / power;
   }
   return negative ? -value : value;

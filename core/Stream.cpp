@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/TextFormat.h"
+
 namespace lk {
 
 namespace {
@@ -157,7 +159,7 @@ bool StreamWriter::WriteFormattedV(const char* format, va_list args) {
   if (format == nullptr) return false;
   char* work = static_cast<char*>(std::malloc(kFormatBuffer));
   if (work == nullptr) return false;
-  int n = std::vsnprintf(work, kFormatBuffer, format, args);
+  int n = FormatV(work, kFormatBuffer, format, args);
   if (n > kFormatBuffer - 1) n = kFormatBuffer - 1;
   const bool ok = n >= 0 && Write(work, n);
   std::free(work);

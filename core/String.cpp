@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "core/Fatal.h"
+#include "core/TextFormat.h"
 
 namespace lk {
 
@@ -506,7 +507,7 @@ void String::AppendFormatV(const char* format, va_list args) {
   // below 65,536 bytes.
   static constexpr int kWork = 65536;
   char* work = static_cast<char*>(HardRealloc(nullptr, kWork));
-  int n = std::vsnprintf(work, kWork, format, args);
+  int n = FormatV(work, kWork, format, args);
   if (n > kWork - 1) n = kWork - 1;
   if (n > 0) Append(work, n);
   std::free(work);

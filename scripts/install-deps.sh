@@ -17,7 +17,7 @@ PKGS=(
   msitools wixl mingw-w64-tools fonts-dejavu-core
   osslsigncode openssl dpkg-dev unzip
 )
-OPTIONAL_PKGS=(nsis msitools wixl gzip lz4 xz-utils zstd time hyperfine)
+OPTIONAL_PKGS=(nsis msitools wixl gzip lz4 xz-utils zstd time hyperfine openbox)
 
 missing=()
 for p in "${PKGS[@]}"; do

@@ -71,6 +71,8 @@ measure_first_pages() {
   FIRST_PAGE_BRISOLT=$(median ${b//n\/a/})
   # shellcheck disable=SC2086
   FIRST_PAGE_NSIS=$(median ${n//n\/a/})
-  [[ -z "$FIRST_PAGE_BRISOLT" ]] && FIRST_PAGE_BRISOLT="n/a"
-  [[ -z "$FIRST_PAGE_NSIS" ]] && FIRST_PAGE_NSIS="n/a"
+  # Written as ifs: a trailing `[[ ]] && ...` that is false would be the
+  # function's status and end the calling script under `set -e`.
+  if [[ -z "$FIRST_PAGE_BRISOLT" ]]; then FIRST_PAGE_BRISOLT="n/a"; fi
+  if [[ -z "$FIRST_PAGE_NSIS" ]]; then FIRST_PAGE_NSIS="n/a"; fi
 }

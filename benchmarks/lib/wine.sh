@@ -7,9 +7,15 @@ export WINEDLLOVERRIDES="mscoree=;mshtml="
 unset WINELOADER WINESERVER
 
 BENCH_XVFB_PID=""
+BENCH_WM_PID=""
 
 # bench_start_display - starts Xvfb on the first free display from :91 and
 # exports DISPLAY. Only this Xvfb (by its pid) is stopped again.
+#
+# A window manager runs on it as on any desktop: without one, Wine waits two
+# seconds for every top-level window it hides or minimises to change state
+# (the manager never answers), which would charge an installer with a
+# progress window four seconds that no real desktop costs.
 bench_start_display() {
   local n
   for n in $(seq 91 130); do
@@ -24,6 +30,7 @@ bench_start_display() {
     done
     if [[ -e /tmp/.X11-unix/X$n ]] && kill -0 "$BENCH_XVFB_PID" 2>/dev/null; then
       export DISPLAY=":$n"
+      bench_start_window_manager
       return 0
     fi
     # Lost a race for this display number: try the next one.
@@ -34,7 +41,27 @@ bench_start_display() {
   return 1
 }
 
+# bench_start_window_manager - openbox on $DISPLAY, when it is installed.
+bench_start_window_manager() {
+  command -v openbox >/dev/null || { echo "bench: no window manager (openbox): windows cost Wine's 2 s time-outs" >&2; return 0; }
+  openbox >/dev/null 2>&1 &
+  BENCH_WM_PID=$!
+  # It owns the screen once it has set its supporting-window property.
+  local i
+  for i in $(seq 1 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+    kill -0 "$BENCH_WM_PID" 2>/dev/null || break
+    sleep 0.05
+  done
+  return 0
+}
+
 bench_stop_display() {
+  if [[ -n "$BENCH_WM_PID" ]]; then
+    kill "$BENCH_WM_PID" 2>/dev/null || true
+    wait "$BENCH_WM_PID" 2>/dev/null || true
+    BENCH_WM_PID=""
+  fi
   if [[ -n "$BENCH_XVFB_PID" ]]; then
     kill "$BENCH_XVFB_PID" 2>/dev/null || true
     wait "$BENCH_XVFB_PID" 2>/dev/null || true

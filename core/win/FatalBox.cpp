@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/Fatal.h"
+#include "core/TextFormat.h"
 #include "core/win/WinApi.h"
 
 namespace lk::win {
@@ -19,7 +20,7 @@ void ShowFatalBox(const char* text) {
   // The caption is made in fixed storage: the fatal path may be the one of
   // exhausted memory.
   static char caption[512];
-  std::snprintf(caption, sizeof caption, "FATAL ERROR - %s", ApplicationTitle());
+  FormatText(caption, sizeof caption, "FATAL ERROR - %s", ApplicationTitle());
   ::SetCursor(::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)));  // IDC_ARROW
   ::MessageBoxA(nullptr, text ? text : "", caption, kFatalBoxStyle);
 }

@@ -4,6 +4,7 @@
 
 #include "core/Fatal.h"
 #include "core/MarkedText.h"
+#include "core/NumberParse.h"
 #include "core/win/ErrorText.h"
 
 namespace lk::win {
@@ -357,10 +358,14 @@ double RegistryKey::ReadFloating(const String& name, double defaultValue, uint32
   if (!Read(name, value, flags & ~kRegWide) || value.type == REG_DWORD || value.type == REG_BINARY) {
     return defaultValue;
   }
+  // The library's decimal parser reads what WriteFloating writes ("%.15g")
+  // to the same value as strtod, without linking the C runtime's strtod.
   const char* text = value.data.c_str();
-  char* end = nullptr;
-  const double number = std::strtod(text, &end);
-  return end == text ? defaultValue : number;
+  int32_t at = 0;
+  while (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r')) ++at;
+  int32_t consumed = 0;
+  const double number = ParseDouble(text + at, value.data.Length() - at, &consumed);
+  return consumed == 0 ? defaultValue : number;
 }
 
 bool RegistryKey::ReadList(const String& name, std::vector<String>& strings, uint32_t flags) {

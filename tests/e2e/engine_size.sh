@@ -2,7 +2,8 @@
 # The engine stays small and keeps the PE layout the builder relies on:
 #  - the file is within its size budget (docs/engine-size.md);
 #  - none of the C++ runtime's heavy parts is linked in (exception runtime
-#    and unwinder, demangler, std::string and locale, winpthreads); a failure
+#    and unwinder, demangler, std::string and locale, winpthreads, the C
+#    runtime's printf engine and strtod); a failure
 #    names the object that pulled the part in, from the linker map;
 #  - ASLR and DEP are on, the header carries no time stamp, and the header
 #    padding still has room for the two section headers the builder adds.
@@ -38,6 +39,9 @@ cow-string-inst.o std::string
 locale.o locale
 ios_init.o iostreams
 libwinpthread_la-thread.o winpthreads
+lib32_libmingwex_a-mingw_pformat.o C runtime printf engine
+lib32_libmingwex_a-strtodg.o C runtime strtod
+lib32_libmingwex_a-gdtoa.o C runtime decimal conversion
 EOF
 else
   echo "note: no linker map at $map; runtime parts not checked"
