@@ -52,8 +52,7 @@ int KeptCapacity() {
 
 bool BlockPrefetch::Keep(int32_t data, lk::String& decoded, bool slow) {
   KeptBlocks& kept = Kept();
-  if (kept.count >= KeptCapacity() || kept.bytes + decoded.Length() > (slow ? kKeptBytes : kFastKeptBytes))
-    return false;
+  if (!slow || kept.count >= KeptCapacity() || kept.bytes + decoded.Length() > kKeptBytes) return false;
   for (int i = 0; i < KeptBlocks::kSlots; ++i) {
     if (kept.data[i] == 0) {
       kept.data[i] = data;

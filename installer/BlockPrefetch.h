@@ -27,8 +27,6 @@ class BlockPrefetch {
   /// Decoded bytes of the bit-stream kind waiting ahead of the reader,
   /// kept blocks included.
   static constexpr int64_t kFastAheadBytes = int64_t{16} << 20;
-  /// Decoded bytes of the bit-stream kind kept for the next walk.
-  static constexpr int64_t kFastKeptBytes = int64_t{8} << 20;
 
   BlockPrefetch() = default;
   BlockPrefetch(const BlockPrefetch&) = delete;
@@ -55,13 +53,15 @@ class BlockPrefetch {
   bool Take(int32_t data, lk::String& out, int& code, bool& slow);
 
   /// Blocks kept decoded from one walk of an archive for the next: the check
-  /// before the installation decodes every block once, keeps the first ones
-  /// (as many as the decoders hold ahead, at most kKeptBytes) and the
-  /// installation takes them instead of decoding them again. Process-wide.
+  /// before the installation decodes every block once, keeps the first
+  /// range-coded ones (as many as the decoders hold ahead, at most
+  /// kKeptBytes) and the installation takes them instead of decoding them
+  /// again. A bit-stream block is decoded again sooner than its memory
+  /// would be worth keeping. Process-wide.
   static constexpr int64_t kKeptBytes = int64_t{128} << 20;
   /// Keeps the decoded bytes of the block whose data starts at `data`
-  /// (moved out of `decoded`) when there is room; false when not. `slow`:
-  /// a range-coded block (else within kFastKeptBytes).
+  /// (moved out of `decoded`) when there is room; false when not, and
+  /// always for a block that is not `slow` (range-coded).
   static bool Keep(int32_t data, lk::String& decoded, bool slow);
   /// Moves a kept block into out; false when it is not kept.
   static bool TakeKept(int32_t data, lk::String& out);

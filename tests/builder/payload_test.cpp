@@ -251,12 +251,11 @@ TEST(PeWriter, AppendedSectionIsFoundAndRemovesCleanly) {
   EXPECT_EQ(section.VirtualAddress, placed.VirtualAddress);
 
   // The uninstaller image the engine builds is the engine again, apart from
-  // the zeroed checksum field and the zeros in front of the payload's page.
+  // the zeroed checksum field.
   lk::String stripped;
   int64_t size = 0;
   ASSERT_EQ(sea::BuildUninstallerImage(source, section, false, 0, true, stripped, size), sea::kCorruptNone);
   std::vector<uint8_t> expected = engine;
-  expected.resize(placed.RawOffset, 0);
   WriteU32(expected, kTestPeOffset + 88, 0);
   // The removal moves the slot behind the table down too; it lies in the
   // header padding, which takes the 40 bytes that follow it.

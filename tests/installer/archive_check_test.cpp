@@ -177,8 +177,9 @@ namespace sea {
 namespace {
 
 TEST(ArchiveCheckTest, CompressedBlocksDecodedOnceAreKeptForTheInstallationWalk) {
-  // Three compressed blocks: the check keeps them (as far as the decoders'
-  // room goes), the walk after it takes them and frees what is left.
+  // Three compressed blocks: the check keeps range-coded ones (as far as
+  // the decoders' room goes), the walk after it takes them and frees what
+  // is left.
   std::vector<Entry> entries;
   for (int i = 0; i < 3; ++i) {
     std::string text;
@@ -187,18 +188,28 @@ TEST(ArchiveCheckTest, CompressedBlocksDecodedOnceAreKeptForTheInstallationWalk)
   }
   const Built raw = Build(entries);
   // The same records, each block compressed.
-  std::string archive;
-  for (size_t at = 0; at < raw.archive.size();) {
-    const uint32_t stored = uint8_t(raw.archive[at]) | uint8_t(raw.archive[at + 1]) << 8 |
-                            uint32_t{uint8_t(raw.archive[at + 2])} << 16;
-    std::vector<uint8_t> packed;
-    ASSERT_TRUE(lk::compress::CompressBlock(raw.archive.data() + at + 8, static_cast<int32_t>(stored),
-                                            lk::compress::kLevelMax, packed));
-    AppendWord(archive, static_cast<uint32_t>(packed.size()));
-    AppendWord(archive, lk::Checksum(packed.data(), static_cast<int32_t>(packed.size())));
-    archive.append(packed.begin(), packed.end());
-    at += 8 + stored;
-  }
+  auto compressed = [&raw](int level) {
+    std::string archive;
+    for (size_t at = 0; at < raw.archive.size();) {
+      const uint32_t stored = uint8_t(raw.archive[at]) | uint8_t(raw.archive[at + 1]) << 8 |
+                              uint32_t{uint8_t(raw.archive[at + 2])} << 16;
+      std::vector<uint8_t> packed;
+      EXPECT_TRUE(lk::compress::CompressBlock(raw.archive.data() + at + 8, static_cast<int32_t>(stored), level, packed));
+      AppendWord(archive, static_cast<uint32_t>(packed.size()));
+      AppendWord(archive, lk::Checksum(packed.data(), static_cast<int32_t>(packed.size())));
+      archive.append(packed.begin(), packed.end());
+      at += 8 + stored;
+    }
+    return archive;
+  };
+  // Bit-stream blocks decode again faster than they are worth keeping.
+  const std::string fast = compressed(lk::compress::kLevelDefault);
+  ASSERT_EQ(CheckArchiveBeforeInstall(reinterpret_cast<const uint8_t*>(fast.data()), static_cast<int32_t>(fast.size()),
+                                      true, true, raw.sizes, &raw.digests),
+            kCorruptNone);
+  EXPECT_EQ(BlockPrefetch::KeptCount(), 0);
+
+  const std::string archive = compressed(lk::compress::kLevelMax);
   const auto* bytes = reinterpret_cast<const uint8_t*>(archive.data());
   const int32_t amount = static_cast<int32_t>(archive.size());
   ASSERT_EQ(CheckArchiveBeforeInstall(bytes, amount, true, true, raw.sizes, &raw.digests), kCorruptNone);
