@@ -21,6 +21,11 @@ class FileByteSource : public ByteSource {
   int64_t Length() override { return file_.Length(); }
   bool ReadAt(int64_t offset, void* buffer, int32_t n) override {
     if (n < 0 || offset < 0) return false;
+    // Wine checks a read's buffer by rewriting a byte of every page. A fresh
+    // page that is read first is the shared zero page, and rewriting it
+    // costs a copy and a flush on every processor that runs a thread of this
+    // process (the decoders): each page is written first instead.
+    for (int32_t at = 0; at < n; at += 4096) static_cast<uint8_t*>(buffer)[at] = 0;
     return file_.Seek(offset) && (n == 0 || file_.ReadExact(buffer, n));
   }
 
