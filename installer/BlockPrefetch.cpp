@@ -112,8 +112,12 @@ int DecodeStoredBlock(const uint8_t* data, int32_t stored, uint32_t checksum, bo
 
 void BlockPrefetch::Run(void* arg) {
   Job& job = *static_cast<Job*>(arg);
-  job.code = DecodeStoredBlock(job.in.Bytes(), job.stored, job.checksum, job.verify, job.out);
-  job.in.Clear();
+  // The stored bytes are read here, by the worker, and held only while
+  // they are decoded.
+  lk::String in;
+  job.code = job.source->ReadAt(job.at, in.SetLengthExact(job.stored), job.stored)
+                 ? DecodeStoredBlock(in.Bytes(), job.stored, job.checksum, job.verify, job.out)
+                 : kCorruptImageRead;
 }
 
 void BlockPrefetch::Reset() {
@@ -121,7 +125,6 @@ void BlockPrefetch::Reset() {
   for (; count_ > 0; --count_) {
     Job& job = jobs_[first_];
     if (pool) pool->Wait(job.ticket);
-    job.in.Clear();
     job.out.Clear();
     first_ = (first_ + 1) % kDepth;
   }
@@ -160,10 +163,8 @@ void BlockPrefetch::Fill(ByteSource& source, int64_t start, int32_t next, int32_
     const int32_t decoded = lk::BlockDecodedLength(kind, stored < 8 ? 0 : 8);
     if (!slow && count_ > 0 && aheadBytes_ + Kept().bytes + decoded > kFastAheadBytes) return;
     Job& job = jobs_[(first_ + count_) % kDepth];
-    if (!source.ReadAt(start + ahead_ + 8, job.in.SetLengthExact(stored), stored)) {
-      job.in.Clear();
-      return;
-    }
+    job.source = &source;
+    job.at = start + ahead_ + 8;
     job.decoded = decoded > 0 ? decoded : 0;
     job.slow = slow;
     job.data = ahead_ + 8;
@@ -172,10 +173,7 @@ void BlockPrefetch::Fill(ByteSource& source, int64_t start, int32_t next, int32_
     job.verify = verify;
     job.code = 0;
     job.ticket = pool->Post(lk::ThreadJob{&BlockPrefetch::Run, &job});
-    if (job.ticket < 0) {
-      job.in.Clear();
-      return;
-    }
+    if (job.ticket < 0) return;
     ++count_;
     aheadBytes_ += job.decoded;
     ahead_ += 8 + stored;

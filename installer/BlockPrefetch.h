@@ -4,10 +4,9 @@
 // decodes several times slower than files are written, costs little more
 // than the writing itself on a machine with several processors.
 //
-// The reader's thread reads a block's stored bytes from the archive's
-// source as it posts the block; a worker decodes them into its own output
-// and frees them, so workers share nothing but the queue and never read the
-// source. Range-coded blocks decode slower than files are written: as many
+// A worker reads a posted block's stored bytes from the archive's source
+// (positioned reads, see ByteSource), decodes them into its own output and
+// frees them, so workers share nothing but the queue and the source. Range-coded blocks decode slower than files are written: as many
 // of them wait at a time as there are workers (at most kDepth). The
 // bit-stream kind decodes faster than that, so more of it ahead would only
 // cost memory: its blocks wait within kFastAheadBytes (at least one block).
@@ -73,7 +72,8 @@ class BlockPrefetch {
  private:
   struct Job {
     int32_t data = 0;
-    lk::String in;  // the stored bytes, freed once decoded
+    ByteSource* source = nullptr;
+    int64_t at = 0;  // source offset of the stored bytes
     int32_t stored = 0;
     int32_t decoded = 0;  // the length its header declares
     bool slow = false;

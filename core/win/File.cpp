@@ -392,6 +392,21 @@ bool File::RenameOpen(const String& target) {
              kFileRenameInformation) >= 0;
 }
 
+bool File::ReadExactAt(int64_t offset, void* buffer, int32_t n) const {
+  if (inMemory_ || !HasHandle(handle_) || offset < 0 || n < 0) return false;
+  for (int32_t done = 0; done < n;) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset + done));
+    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset + done) >> 32);
+    DWORD got = 0;
+    if (!::ReadFile(H(handle_), static_cast<uint8_t*>(buffer) + done, static_cast<DWORD>(n - done), &got, &at) ||
+        got == 0)
+      return false;
+    done += static_cast<int32_t>(got);
+  }
+  return true;
+}
+
 bool File::ReadRange(int64_t start, int32_t count, String& out) {
   int64_t length = Length();
   if (start < 0 || count < 0 || length < 0 || start + count > length) {

@@ -79,6 +79,11 @@ class File : public Stream {
   bool Write(const String& bytes) { return Write(bytes.Data(), bytes.Length()); }
   /// Reads count bytes from start into out; only when start + count <= length.
   bool ReadRange(int64_t start, int32_t count, String& out);
+  /// Reads exactly n bytes at `offset` of a file that is not in memory, by
+  /// a positioned read: several threads may read one handle at once this
+  /// way (the position it leaves behind is not to be relied on). Leaves no
+  /// error text, so threads share nothing.
+  bool ReadExactAt(int64_t offset, void* buffer, int32_t n) const;
   /// Copies count bytes from start to another stream, in pieces of 4,096 bytes.
   bool CopyTo(StreamWriter& target, int64_t start, int64_t count);
 

@@ -14,7 +14,8 @@ namespace {
 
 CorruptTextSource gCorruptText = nullptr;
 
-// Reads the executable through the file layer at absolute offsets.
+// Reads the executable through the file layer at absolute offsets, by
+// positioned reads: the archive's decoders read it from their threads.
 class FileByteSource : public ByteSource {
  public:
   explicit FileByteSource(lk::File& file) : file_(file) {}
@@ -26,7 +27,7 @@ class FileByteSource : public ByteSource {
     // costs a copy and a flush on every processor that runs a thread of this
     // process (the decoders): each page is written first instead.
     for (int32_t at = 0; at < n; at += 4096) static_cast<uint8_t*>(buffer)[at] = 0;
-    return file_.Seek(offset) && (n == 0 || file_.ReadExact(buffer, n));
+    return n == 0 || file_.ReadExactAt(offset, buffer, n);
   }
 
  private:

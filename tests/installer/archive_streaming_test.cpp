@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -102,7 +103,8 @@ struct Walk {
 };
 
 // The archive behind a few bytes of something else, as in the installer's
-// file; counts what is read and can fail from a given offset on.
+// file; counts what is read (the decoders read from their threads) and can
+// fail from a given offset on.
 class ArchiveFile : public ByteSource {
  public:
   static constexpr int64_t kStart = 7;
@@ -119,7 +121,7 @@ class ArchiveFile : public ByteSource {
 
  private:
   std::string bytes_;
-  int64_t read_ = 0;
+  std::atomic<int64_t> read_{0};
   int64_t failFrom_ = INT64_MAX;
 };
 
