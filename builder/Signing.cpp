@@ -8,6 +8,8 @@
 #include <iterator>
 
 #include "builder/PeWriter.h"
+#include "builder/ProjectAppearance.h"
+#include "builder/ResourceSection.h"
 #include "core/compress/BlockEncoder.h"
 #include "installer/OptionBits.h"
 #include "installer/PayloadExtras.h"
@@ -311,6 +313,28 @@ bool StoredUninstallerRecords(const std::vector<uint8_t>& signedImage, std::vect
   return true;
 }
 
+namespace {
+
+// The engine with the resources the written uninstaller carries: the
+// publisher's (version, icon, pictures) that the installer has too, and the
+// uninstaller's own icon, which the engine cannot put into a signed image
+// without breaking its signature.
+bool UninstallerResources(const Project& project, const std::vector<uint8_t>& engine, std::vector<uint8_t>& image,
+                          std::string& error) {
+  image = engine;
+  if (!ApplyAppearanceResources(project, image, error)) return false;
+  if (project.UninstallerIcon.empty()) return true;
+  std::vector<ResourceItem> items;
+  if (!ReadResources(image, items, error)) return false;
+  if (!SetIconGroup(items, project.UninstallerIcon, error)) {
+    error = "uninstaller_icon: " + error;
+    return false;
+  }
+  return StoreResources(image, items, error);
+}
+
+}  // namespace
+
 bool SignedUninstallerRecords(const Project& project, const SignOptions& options, const std::vector<uint8_t>& engine,
                               std::vector<uint8_t>& extras, Diagnostics& diagnostics) {
   extras.clear();
@@ -322,9 +346,9 @@ bool SignedUninstallerRecords(const Project& project, const SignOptions& options
     diagnostics.Warning(file, 0, "with external_archive the uninstaller is derived at run time and is not signed");
     return true;
   }
-  std::vector<uint8_t> uninstaller;
+  std::vector<uint8_t> stub, uninstaller;
   std::string error;
-  if (!DeriveUninstallerImage(engine, uninstaller, error) || !SignImage(options, uninstaller, error) ||
+  if (!UninstallerResources(project, engine, stub, error) || !DeriveUninstallerImage(stub, uninstaller, error) || !SignImage(options, uninstaller, error) ||
       !StoredUninstallerRecords(uninstaller, extras, error)) {
     diagnostics.Error(file, 0, "cannot sign the uninstaller: " + error);
     return false;

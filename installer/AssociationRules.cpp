@@ -28,8 +28,10 @@ lk::String DottedExtension(const lk::String& extension) {
 
 bool IsFreeLabel(const lk::String& label) { return label.IsEmpty() || label.BeginsWith('!'); }
 
-lk::String AssociationRow(const lk::String& extension, const lk::String& label, const lk::String& verb) {
-  return lk::String::Formatted("%s~!~%s~!~%s\r\n", extension.c_str(), label.c_str(), verb.c_str());
+lk::String AssociationRow(const lk::String& extension, const lk::String& label, const lk::String& verb,
+                          bool joined) {
+  return lk::String::Formatted("%s~!~%s%s~!~%s\r\n", extension.c_str(), joined ? "!" : "", label.c_str(),
+                               verb.c_str());
 }
 
 bool ParseAssociationRow(const lk::String& row, AssociationRowParts& parts) {
@@ -42,6 +44,8 @@ bool ParseAssociationRow(const lk::String& row, AssociationRowParts& parts) {
   parts.Extension = lk::String(line.c_str(), first);
   parts.Label = lk::String(line.c_str() + first + 3, second - first - 3);
   parts.Verb = lk::String(line.c_str() + second + 3, line.Length() - second - 3);
+  parts.Joined = parts.Label.BeginsWith('!');
+  if (parts.Joined) parts.Label.RemoveFirst(1);
   return !IsBlankText(parts.Extension) && !IsBlankText(parts.Label) && !IsBlankText(parts.Verb);
 }
 

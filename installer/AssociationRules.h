@@ -26,11 +26,18 @@ lk::String DottedExtension(const lk::String& extension);
 bool IsFreeLabel(const lk::String& label);
 
 /// The [Associations] row: extension, label and verb joined by "~!~", CR LF.
-lk::String AssociationRow(const lk::String& extension, const lk::String& label, const lk::String& verb);
+/// A `joined` row (a free label that took the file type the extension
+/// already named, leaving the extension key untouched) carries its label
+/// after a "!", so that the uninstaller does not delete an extension key
+/// that belongs to another program.
+lk::String AssociationRow(const lk::String& extension, const lk::String& label, const lk::String& verb,
+                          bool joined = false);
 
-/// One row read back; false for a row with an empty or blank part.
+/// One row read back (the "!" of a joined row taken off the label); false
+/// for a row with an empty or blank part.
 struct AssociationRowParts {
   lk::String Extension, Label, Verb;
+  bool Joined = false;
 };
 bool ParseAssociationRow(const lk::String& row, AssociationRowParts& parts);
 

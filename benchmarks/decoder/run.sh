@@ -21,7 +21,7 @@ limit=${LIMIT:-8388608}
 dlldir=${DLLDIR:-/usr/lib/i386-linux-gnu/wine/i386-windows}
 
 # The decoder with what it links from the core library.
-codec_deps=("$root"/core/LzrBlock.cpp "$root"/core/String.cpp "$root"/core/Fatal.cpp "$root"/core/Memory.cpp)
+codec_deps=("$root"/core/LzrBlock.cpp "$root"/core/String.cpp "$root"/core/Fatal.cpp "$root"/core/Memory.cpp "$root"/core/TextFormat.cpp)
 
 # --- the sample ------------------------------------------------------------
 g++ -std=c++20 -O2 -DNDEBUG -pthread -I"$root" "$here/makeblock.cpp" \

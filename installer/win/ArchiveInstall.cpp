@@ -78,7 +78,10 @@ bool PrepareFolder(const ArchiveEntry& entry, const lk::String& destination, con
                    reason.c_str(), destination.c_str());
     return false;
   }
-  if ((entry.Flags & kEntryPermanent) == 0 && (IsRemovableType(entry.Type) || entry.Type == kEntrySharedFile))
+  // Every counted type (shared files, system files, COM servers, type
+  // libraries) may be removed with its last count, so the folder made for it
+  // goes too; the removal leaves a folder that still holds something.
+  if ((entry.Flags & kEntryPermanent) == 0 && (IsRemovableType(entry.Type) || IsSharedType(entry.Type)))
     AddUninstallRecord(folder, UninstallRecordKind::kFolder);
   return true;
 }

@@ -328,7 +328,10 @@ void RunInstallSequence() {
   RemoveEmptyFolders(config);
   RestoreRedirection(config);
   if (state.RestartChosen) {
-    lk::win::Shutdown(lk::win::kShutdownRestart, 0, kRestartReason);
+    // A restart Windows refuses is still needed: the run then ends as one
+    // that made none.
+    const bool started = lk::win::Shutdown(lk::win::kShutdownRestart, 0, kRestartReason);
+    CurrentRunOutcome() = InstallationOutcome(!FailureSummary().IsEmpty(), config.Flag(kRebootRequired), started);
     ExitInstaller(1);
   }
   lk::win::SetCurrentFolder(config.InstallDir);

@@ -71,7 +71,10 @@ void WriteUninstallerImage(const lk::String& target) {
     }
   }
   payload.ReleaseUninstallerImage();
-  if (!config.UninstallerIcon.IsEmpty()) ReplaceUninstallerIcon(target, config.UninstallerIcon);
+  // A stored signed image has its icon already; changing it would break
+  // the signature.
+  if (!config.UninstallerIcon.IsEmpty() && !payload.HasSignedUninstaller())
+    ReplaceUninstallerIcon(target, config.UninstallerIcon);
 }
 
 int64_t InstalledBytes() {

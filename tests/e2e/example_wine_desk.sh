@@ -2,10 +2,13 @@
 # The Wine Desk example end to end: staged from Wine's own programs, built,
 # installed; its shortcuts, file type, settings and PATH entry are in place,
 # and opening a .wdnote file the way a double-click does ("wine start")
-# opens it in the product's Notepad.
+# opens it in the product's Notepad. Uninstalling it leaves the prefix as it
+# was, but for the setting the product keeps for a later installation.
 . "$BRISOLT_LIB"
 . "$BRISOLT_SOURCE_DIR/tests/e2e/lib/install.bash"
+. "$BRISOLT_SOURCE_DIR/tests/e2e/lib/uninstall.bash"
 require_installer
+require_uninstaller
 private_desktop
 [ -f /usr/lib/i386-linux-gnu/wine/i386-windows/notepad.exe ] || e2e_skip "Wine's 32-bit programs are not installed"
 
@@ -13,6 +16,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 assert_success "stage and build the example" bash "$BRISOLT_SOURCE_DIR/examples/wine-desk/stage.sh" "$work/desk" \
   "$builder" "$BRISOLT_ENGINE"
+snapshot "$work/before"
 run_setup_auto "$work/desk/wine-desk-setup.exe"
 assert_eq 1 "$EXIT_CODE" "exit code"
 target=$(find "$(drive_c)" -maxdepth 2 -type d -name 'Wine Desk' | head -n 1)
@@ -43,5 +47,15 @@ caption=$(uidriver wait --class Notepad --timeout 60 --caption-text 2>/dev/null 
 assert_contains "$caption" "welcome.wdnote" "opening a note shows it in Notepad"
 sleep 1
 screenshot wdnote-opened
-uidriver wait --class Notepad --timeout 5 --close >/dev/null 2>&1 || true
+uidriver wait --class Notepad --timeout 5 --close --wait-gone >/dev/null 2>&1 || true
+
+uninstall_product "Wine Desk" "$target"
+assert_eq 0 "$EXIT_CODE" "the uninstallation succeeds"
+wait_gone "$target" 30
+assert_success "the installation folder is gone" test ! -e "$target"
+assert_eq "$(printf 'REG_SZ\t%s\\\\samples\\\\welcome.wdnote' "${folder//\\/\\\\}")" \
+  "$(regcheck get 'HKCU\Software\Brisolt Examples\Wine Desk' LastNote)" "the setting kept at uninstallation stays"
+snapshot "$work/after"
+# What stays: that setting, and Notepad's own settings from its run.
+compare_snapshots "$work/before" "$work/after" 'HKEY_CURRENT_USER\\Software\\(Brisolt Examples|Microsoft\\Notepad)'
 e2e_finish

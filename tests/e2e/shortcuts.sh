@@ -3,28 +3,34 @@
 # menu (with a Tools\Viewer subfolder), startup, another folder, a target
 # taken from the arguments, a permanent one, the log; readme and licence
 # files; the desktop folder with its
-# Desktop.ini and icon; the root shortcut of a removable drive.
+# Desktop.ini and icon; the root shortcut of a removable drive. The
+# uninstaller removes every link and the folders it made (the Start-menu
+# folder with its Tools subfolder, the desktop folder), and keeps the
+# folders that hold other files.
 . "$BRISOLT_LIB"
 . "$BRISOLT_SOURCE_DIR/tests/e2e/lib/install.bash"
+. "$BRISOLT_SOURCE_DIR/tests/e2e/lib/uninstall.bash"
 require_installer
+require_uninstaller
 private_desktop
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fixture=$BRISOLT_SOURCE_DIR/tests/e2e/fixtures/shortcuts
 target=$(drive_c)/ShortcutTest
-build_setup "$fixture/brisolt.toml" "$work/setup.exe"
-run_setup_auto "$work/setup.exe"
-assert_eq 1 "$EXIT_CODE" "exit code"
-log=$(install_log "$target")
-assert_eq "" "$(failure_lines "$log")" "no failures"
-
 # folder_of NAME - the Unix path of a special folder of the current user.
 folder_of() { unix_path "$(wine cmd /c echo "%$1%" | tr -d '\r')"; }
 profile=$(folder_of USERPROFILE)
 desktop=$(find "$profile/" -maxdepth 1 -iname Desktop | head -n 1)
 programs=$(find "$(folder_of APPDATA)" -ipath '*Start Menu/Programs' -type d | head -n 1)
 startup=$(find "$programs/" -maxdepth 1 -iname Startup | head -n 1)
+snapshot "$work/before"
+build_setup "$fixture/brisolt.toml" "$work/setup.exe"
+run_setup_auto "$work/setup.exe"
+assert_eq 1 "$EXIT_CODE" "exit code"
+log=$(install_log "$target")
+assert_eq "" "$(failure_lines "$log")" "no failures"
+
 
 # link UNIX_PATH - the fields of a link file, one per line.
 link() { wine "$BRISOLT_WIN_BIN_DIR/linkcheck.exe" "$(win_path "$1")" | tr -d '\r'; }
@@ -56,6 +62,26 @@ assert_log_has "$log" "Startup Shortcut(Viewer at start) >>> $(win_path "$startu
 assert_log_has "$log" "Shortcut(Other) >>> C:\\ShortcutTest\\links\\Other.lnk" "other-folder log line"
 assert_success "no root shortcut on a fixed disk" bash -c "! ls '$(drive_c)'/*.lnk 2>/dev/null | grep -q ."
 
+# --- uninstallation ---------------------------------------------------------------
+# The user keeps a file of their own next to the link in another folder.
+printf 'mine\r\n' >"$target/links/notes.txt"
+uninstall_product "Shortcut Test" "$target"
+assert_eq 0 "$EXIT_CODE" "the uninstallation succeeds"
+while IFS='|' read -r path what; do
+  assert_success "$what" test ! -e "$path"
+done <<LIST
+$desktop/Viewer.LNK|the desktop link is gone
+$programs/Shortcut Test|the Start-menu folder is gone with its Tools subfolder and the log link
+$startup/Viewer at start.lnk|the startup link is gone
+$target/links/Other.lnk|the link in another folder is gone
+LIST
+assert_success "the startup folder stays" test -d "$startup"
+assert_success "the folder with the user's file stays" test -f "$target/links/notes.txt"
+snapshot "$work/after"
+# What stays: the permanent link, the user's file, their folders.
+compare_snapshots "$work/before" "$work/after" '^> ShortcutTest\\([[:space:]]|kept\\|links\\)'
+rm -rf "$target"
+
 # --- the desktop folder ---------------------------------------------------------
 cp -r "$fixture"/. "$work/folder"
 sed -i 's/^\[options\]/[appearance]\ndesktop_folder = "Shortcut Folder"\ndesktop_folder_icon = "folder.ico"\n\n[options]/' \
@@ -73,6 +99,14 @@ assert_eq "$(printf '[.ShellClassInfo]\nIconFile=C:\\ShortcutTest\\Uninstall\\De
 attributes() { wine cmd /c attrib "$(win_path "$1")" | tr -d '\r' | cut -c1-10 | tr -cd 'ASHR'; }
 assert_eq ASH "$(attributes "$folder/Desktop.ini")" "Desktop.ini is hidden and system"
 assert_eq S "$(attributes "$folder")" "the desktop folder is a system folder"
+# This time the user keeps a file in the Start-menu folder's Tools subfolder.
+printf 'mine\r\n' >"$programs/Shortcut Test/Tools/notes.txt"
+uninstall_product "Shortcut Test" "$target"
+assert_eq 0 "$EXIT_CODE" "the uninstallation with a desktop folder succeeds"
+assert_success "the desktop folder is gone with its hidden Desktop.ini" test ! -e "$folder"
+assert_eq "Tools" "$(ls "$programs/Shortcut Test")" "the Start-menu folder keeps only the subfolder with the user's file"
+assert_eq "notes.txt" "$(ls "$programs/Shortcut Test/Tools")" "whose links are gone"
+rm -rf "$programs/Shortcut Test"
 
 # --- a removable drive ----------------------------------------------------------
 # Drive R: is a folder that Wine reports as a removable drive. The root
@@ -84,8 +118,8 @@ assert_success "mark R: removable" wine reg add 'HKLM\Software\Wine\Drives' /v r
 # The mount manager reads the drive types when the Wine session starts.
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
-# The first installation left its uninstall entry, and a product found
-# installed goes into its earlier folder whatever /d says: the entry goes.
+# A product found installed goes into its earlier folder whatever /d says:
+# no uninstall entry may be left.
 for view in 32 64; do
   wine reg delete 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Shortcut Test' /f /reg:$view >/dev/null 2>&1 || true
 done

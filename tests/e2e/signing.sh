@@ -37,6 +37,22 @@ print(*struct.unpack_from("<II", data, pe + 24 + 128))
 PY
 }
 
+# carries FILE - "icon" when FILE holds the first image of the fixture's
+# uninstaller icon, "version" when it holds the product name in UTF-16 (the
+# version resource).
+carries() {
+  python3 - "$1" "$(dirname "$project")/uninstaller.ico" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+ico = open(sys.argv[2], "rb").read()
+size, offset = struct.unpack_from("<II", ico, 6 + 8)
+found = []
+if ico[offset:offset + size] in data: found.append("icon")
+if "Signed Tool".encode("utf-16-le") in data: found.append("version")
+print(*found)
+PY
+}
+
 # run_setup SETUP WHAT signed|unsigned - a silent installation, which must
 # exit with 1 and leave the product's file behind.
 run_setup() {
@@ -45,15 +61,16 @@ run_setup() {
   assert_eq 1 "$EXIT_CODE" "$2: the silent installation completes (exit code 1)"
   assert_eq $'signed payload file\r' "$(cat "$WINEPREFIX/drive_c/Signed Tool/tool.txt" 2>/dev/null)" \
     "$2: the product file is installed"
-  # Once the engine writes its uninstaller, it must be a valid executable
-  # that verifies when the installer was built with --sign.
-  local uninstaller
-  uninstaller=$(find "$WINEPREFIX/drive_c/Signed Tool" -iname '*.exe' 2>/dev/null | head -1)
-  if [ -n "$uninstaller" ] && [ "$3" = signed ]; then
+  # The written uninstaller verifies when the installer was built with
+  # --sign; either way it carries the product's version resource and the
+  # project's uninstaller icon.
+  local uninstaller="$WINEPREFIX/drive_c/Signed Tool/Uninstall/Uninstall.exe"
+  if [ "$3" = signed ]; then
     assert_success "$2: the written uninstaller verifies" verify "$uninstaller"
-  elif [ -n "$uninstaller" ]; then
+  else
     assert_eq "0 0" "$(certificate_directory "$uninstaller")" "$2: the written uninstaller has no certificate directory"
   fi
+  assert_eq "icon version" "$(carries "$uninstaller")" "$2: the uninstaller has its icon and the product's version"
   rm -rf "$WINEPREFIX/drive_c/Signed Tool"
 }
 

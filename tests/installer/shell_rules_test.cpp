@@ -27,6 +27,13 @@ TEST(AssociationRulesTest, RowsRoundTrip) {
   AssociationRowParts parts;
   ASSERT_TRUE(ParseAssociationRow(row, parts));
   EXPECT_TRUE(parts.Extension == ".acme" && parts.Label == "Acme.Doc" && parts.Verb == "open");
+  EXPECT_FALSE(parts.Joined);
+  // A joined row marks its label with "!".
+  const lk::String joined = AssociationRow(lk::String(".acme"), lk::String("Other.Doc"), lk::String("view"), true);
+  EXPECT_TRUE(joined == ".acme~!~!Other.Doc~!~view\r\n");
+  ASSERT_TRUE(ParseAssociationRow(joined, parts));
+  EXPECT_TRUE(parts.Joined && parts.Label == "Other.Doc");
+  EXPECT_FALSE(ParseAssociationRow(lk::String(".acme~!~!~!~view\r\n"), parts));
   EXPECT_FALSE(ParseAssociationRow(lk::String(".acme~!~Acme.Doc~!~ \r\n"), parts));
   EXPECT_FALSE(ParseAssociationRow(lk::String(".acme~!~Acme.Doc"), parts));
 }

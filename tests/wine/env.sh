@@ -11,9 +11,12 @@ templates_dir=$wine_dir/templates
 run_dir=$wine_dir/run
 session_file=$wine_dir/session.env
 
-# No debug chatter, and no Mono or Gecko installer dialogs.
+# No debug chatter, and no Mono or Gecko installer dialogs. Wine's menu
+# builder stays off: it would copy every link made in a prefix into the
+# Unix user's menus and desktop (~/.local/share/applications, ~/.config/menus),
+# outside the prefix, and note them in the prefix's registry.
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree=;mshtml="
+export WINEDLLOVERRIDES="mscoree=;mshtml=;winemenubuilder.exe=d"
 unset WINELOADER WINESERVER
 
 # wine_arch KIND - the WINEARCH of a prefix kind.

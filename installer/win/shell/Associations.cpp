@@ -1,5 +1,7 @@
 #include "installer/win/shell/Associations.h"
 
+#include <vector>
+
 #include "core/win/FaultGuard.h"
 #include "core/win/Registry.h"
 #include "core/win/WinApi.h"
@@ -71,6 +73,7 @@ void RegisterOne(const FileAssociation& record, const lk::String& backupName) {
   const lk::String extension = DottedExtension(record.Extension);
   lk::String label = record.Label;
   bool freeLabel = IsFreeLabel(label);
+  bool joined = false;  // the extension's own file type was taken, the extension left alone
 
   RegistryKey ext;
   // An empty label only joins a file type that exists; the extension key is
@@ -86,6 +89,7 @@ void RegisterOne(const FileAssociation& record, const lk::String& backupName) {
       const lk::String owner = ext.ReadText(lk::String());
       if (!IsBlankText(owner)) {
         label = owner;  // the verb joins the file type already registered
+        joined = true;
       } else if (label.BeginsWith('!')) {
         label.RemoveFirst(1);
         freeLabel = false;
@@ -99,7 +103,7 @@ void RegisterOne(const FileAssociation& record, const lk::String& backupName) {
   }
 
   const bool done = WriteFileType(record, label, freeLabel, backupName);
-  UninstallSectionRows(UninstallSection::kAssociations).Append(AssociationRow(extension, label, record.Verb));
+  UninstallSectionRows(UninstallSection::kAssociations).Append(AssociationRow(extension, label, record.Verb, joined));
   if (!done) Report(lk::String::Formatted("Failed to associate file type:  \"%s\".\r\n\r\n", extension.c_str()));
 }
 
@@ -115,11 +119,13 @@ bool RestoreDefault(RegistryKey& key, const lk::String& backupName) {
 
 bool HasSubKeys(RegistryKey& key) { return !key.SubKeyNames().empty(); }
 
-void RestoreOne(const AssociationRowParts& row, const lk::String& backupName) {
+// setByProduct: a row of the product (this one or another) pointed the
+// extension at the file type; a joined row alone never wrote the extension.
+void RestoreOne(const AssociationRowParts& row, const lk::String& backupName, bool setByProduct) {
   // The extension goes with the file type only when it still names that
   // type: another row of the same extension may have restored its owner.
   bool extensionOurs = false;
-  {
+  if (setByProduct) {
     RegistryKey ext;
     if (ext.Open(HKEY_CLASSES_ROOT, row.Extension, lk::win::kRegOpenOnly, kAssociationAccess) != lk::win::kRegOpenFailed &&
         !RestoreDefault(ext, backupName)) {
@@ -191,13 +197,22 @@ void RegisterAssociations() {
 
 void RestoreAssociations(const lk::String& rows, const lk::String& productName) {
   const lk::String backupName = AssociationBackupName(productName);
+  std::vector<AssociationRowParts> parsed;
   int32_t pos = 0;
   while (pos < rows.Length()) {
     int32_t end = rows.FindByte('\n', pos);
     if (end < 0) end = rows.Length();
     AssociationRowParts parts;
-    if (ParseAssociationRow(lk::String(rows.c_str() + pos, end - pos), parts)) RestoreOne(parts, backupName);
+    if (ParseAssociationRow(lk::String(rows.c_str() + pos, end - pos), parts)) parsed.push_back(parts);
     pos = end + 1;
+  }
+  for (const AssociationRowParts& row : parsed) {
+    bool setByProduct = !row.Joined;
+    for (const AssociationRowParts& other : parsed) {
+      setByProduct = setByProduct || (!other.Joined && other.Extension.EqualsIgnoreCase(row.Extension) &&
+                                      other.Label.EqualsIgnoreCase(row.Label));
+    }
+    RestoreOne(row, backupName, setByProduct);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "installer/win/shell/RegistryEntries.h"
 
+#include <vector>
+
 #include "core/MarkedText.h"
 #include "core/RegistryPath.h"
 #include "core/win/ErrorText.h"
@@ -172,6 +174,70 @@ void DeleteKeyAndEmptyParents(HKEY root, lk::String subKey, REGSAM view, int32_t
   }
 }
 
+// A value that a keep row names, exactly as stored.
+struct KeptValue {
+  HKEY root = nullptr;
+  lk::String subKey, name;
+  DWORD type = REG_NONE;
+  lk::String data;
+};
+
+bool ReadKeptValue(HKEY root, const lk::String& subKey, const lk::String& name, REGSAM view, KeptValue& kept) {
+  lk::win::RegistryKey key;
+  if (key.Open(root, subKey, lk::win::kRegOpenOnly, KEY_READ | view) == lk::win::kRegOpenFailed) return false;
+  const lk::String wideName = lk::MarkedToWide(name);
+  DWORD size = 0;
+  if (::RegQueryValueExW(key.Handle(), wideName.WideW(), nullptr, &kept.type, nullptr, &size) != ERROR_SUCCESS ||
+      size > lk::win::kRegMaxValueSize)
+    return false;
+  char* buffer = kept.data.SetLength(static_cast<int32_t>(size));
+  if (::RegQueryValueExW(key.Handle(), wideName.WideW(), nullptr, &kept.type, reinterpret_cast<BYTE*>(buffer),
+                         &size) != ERROR_SUCCESS)
+    return false;
+  kept.data.SetLength(static_cast<int32_t>(size));
+  kept.root = root;
+  kept.subKey = subKey;
+  kept.name = name;
+  return true;
+}
+
+// The values that the keep rows of a registry text name, where they exist.
+std::vector<KeptValue> ReadKeptValues(const lk::String& rows, REGSAM view) {
+  std::vector<KeptValue> kept;
+  RegistryTextReader reader(rows);
+  RegistryTextRecord record;
+  while (reader.Next(record)) {
+    if (record.UnclosedQuote || record.Fields.size() != kRegValueFieldCount ||
+        !RegistryFlagSet(record.Fields[kRegFieldKeepFlag]))
+      continue;
+    lk::String key = record.Fields[kRegFieldKey];
+    key.Trim();
+    const lk::String& name = record.Fields[kRegFieldName];
+    KeptValue value;
+    lk::String below;
+    if (SplitEveryUserKey(key, below)) {
+      for (const lk::String& user : UserHives()) {
+        if (ReadKeptValue(HKEY_USERS, user + "\\" + below, name, view, value)) kept.push_back(value);
+      }
+      continue;
+    }
+    lk::RegistryPathParts parts;
+    if (lk::SplitRegistryPath(key, &parts) && ReadKeptValue(lk::win::RootKey(parts.root), parts.subKey, name, view, value))
+      kept.push_back(value);
+  }
+  return kept;
+}
+
+// Writes back a kept value that is gone, with its key.
+void PutBackKeptValue(const KeptValue& kept, REGSAM view) {
+  lk::win::RegistryKey key;
+  if (key.Open(kept.root, kept.subKey, 0, kEntryAccess | view) == lk::win::kRegOpenFailed) return;
+  const lk::String wideName = lk::MarkedToWide(kept.name);
+  if (::RegQueryValueExW(key.Handle(), wideName.WideW(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) return;
+  ::RegSetValueExW(key.Handle(), wideName.WideW(), 0, kept.type, reinterpret_cast<const BYTE*>(kept.data.c_str()),
+                   static_cast<DWORD>(kept.data.Length()));
+}
+
 }  // namespace
 
 void ApplyRegistryText() {
@@ -261,13 +327,17 @@ void RemoveRegistryValueRows(const lk::String& rows, bool product64) {
   }
 }
 
-void RemoveProductKey(const lk::String& productRegistry, bool product64) {
+void RemoveProductKey(const lk::String& productRegistry, bool product64, const lk::String& keptRows) {
   if (productRegistry.IsEmpty()) return;
   const REGSAM view = product64 ? KEY_WOW64_64KEY : 0;
+  // A value the product keeps may lie below its own key, whose whole tree
+  // goes: it is read first and written back.
+  const std::vector<KeptValue> kept = ReadKeptValues(keptRows, view);
   const lk::String subKey = lk::String("Software\\") + productRegistry;
   DeleteKeyAndEmptyParents(HKEY_LOCAL_MACHINE, subKey, view, 0);
   // Below a user's hive the climb stops before the hive itself.
   for (const lk::String& user : UserHives()) DeleteKeyAndEmptyParents(HKEY_USERS, user + "\\" + subKey, view, 10);
+  for (const KeptValue& value : kept) PutBackKeptValue(value, view);
 }
 
 }  // namespace sea::win

@@ -26,7 +26,8 @@ void RemoveRegistryValueRows(const lk::String& rows, bool product64);
 
 /// Deletes "Software\<productRegistry>" with everything below it under
 /// HKEY_LOCAL_MACHINE and in every user hive, then its parents while they
-/// are empty.
-void RemoveProductKey(const lk::String& productRegistry, bool product64);
+/// are empty. The values that the keep rows of `keptRows` (a registry text)
+/// name stay, with their keys, also where they lie below that key.
+void RemoveProductKey(const lk::String& productRegistry, bool product64, const lk::String& keptRows = lk::String());
 
 }  // namespace sea::win

@@ -67,8 +67,9 @@ void RemoveRegistryEntries() {        // [Registry] rows, "ProductRegistry", [Re
   DeleteRegistryValueRows(UninstallSectionRows(UninstallSection::kRegistry));
   const SetupConfig& config = GlobalSetupConfig();
   const bool product64 = config.Bitness == 1;
-  sea::win::RemoveRegistryEntries(UninstallSectionRows(UninstallSection::kRegistry2), product64);
-  sea::win::RemoveProductKey(config.ProductRegistry, product64);
+  const lk::String& rows = UninstallSectionRows(UninstallSection::kRegistry2);
+  sea::win::RemoveRegistryEntries(rows, product64);
+  sea::win::RemoveProductKey(config.ProductRegistry, product64, rows);
 }
 void RemoveFirewallExceptions() {     // [Firewall] rows
   sea::win::RemoveFirewallExceptions(UninstallSectionRows(UninstallSection::kFirewall), GlobalSetupConfig().InstallDir);

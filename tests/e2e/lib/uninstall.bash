@@ -26,6 +26,14 @@ run_command_line() {
 # run_uninstaller SETUP 'ARGS' - runs "SETUP ARGS" (BOXES, EXIT_CODE).
 run_uninstaller() { run_command_line "\"$(win_path "$1")\" $2" "${3:-120}"; }
 
+# uninstall_product NAME UNIX_INSTALL_DIR - runs the QuietUninstallString of
+# the uninstall entry NAME (BOXES, EXIT_CODE), then waits until the
+# uninstaller has removed itself with the folder "Uninstall" it ran from.
+uninstall_product() {
+  run_command_line "$(regcheck raw "$(uninstall_key "$1")" QuietUninstallString)"
+  wait_gone "$2/Uninstall" 30
+}
+
 # answer_boxes LIMIT - answers every message box of the program in BG_PID
 # (Yes, else OK, else Cancel) until it ends; BOXES gets caption and text of
 # each. Each box is read first and then answered by one press that waits for
@@ -59,9 +67,15 @@ wait_gone() {
 # added or removed inside), and the HKLM and HKCU exports as one line per
 # value, each prefixed with its key. What Wine changes by itself while
 # programs run is left out: temporary folders, logs, the console settings
-# that cmd.exe stores, the display driver keys made at every start.
+# that cmd.exe stores, the display driver keys made at every start (the
+# display and monitor devices, their classes and the hardware profile; they
+# are volatile and come back when the Wine server starts again). A window
+# tool runs first: the display devices that Wine registers the first time a
+# program of a fresh prefix uses the display are then in the first snapshot
+# too.
 snapshot() {
   mkdir -p "$1"
+  uidriver list >/dev/null 2>&1 || true
   filelist 'C:\' | tr -d '\r' |
     grep -v -i -E '^(windows\\(temp|logs|installer)\\|users\\[^\\]+\\(temp|appdata\\local\\temp)\\)' |
     awk -F'\t' -v OFS='\t' '$2 == "-" { $4 = "" } { print }' >"$1/files"
@@ -70,7 +84,8 @@ snapshot() {
     wine reg export "$root" "$(win_path "$1/$root.reg")" /y >/dev/null 2>&1
     iconv -f UTF-16LE -t UTF-8 "$1/$root.reg" 2>/dev/null | tr -d '\r' |
       awk '/^\[/ { key = $0; print key; next } NF { print key " " $0 }' |
-      grep -v -i -E '^\[HKEY_CURRENT_USER\\Console|^\[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Video|DriverDateData' \
+      grep -v -i -E '^\[HKEY_CURRENT_USER\\Console|^\[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Video|DriverDateData' |
+      grep -v -i -E '^\[HKEY_LOCAL_MACHINE\\Hardware\\DEVICEMAP\\VIDEO|^\[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\(Control\\Class\\\{4D36E96[8E]-|Control\\DeviceClasses\\|Control\\ServiceCurrent\]|Hardware Profiles\\Current\\)|^\[HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters' \
         >"$1/$root.txt"
   done
 }

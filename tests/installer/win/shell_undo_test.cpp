@@ -88,6 +88,37 @@ TEST_F(ShellUndoTest, RegistryEntriesAreRemovedByTheirRows) {
   ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Brisolt Undo");
 }
 
+// The product key goes with its whole tree, but not with the values that
+// the product keeps (keep flag), also when they lie below it.
+TEST_F(ShellUndoTest, KeptValuesBelowTheProductKeyStay) {
+  SetupConfig& config = GlobalSetupConfig();
+  config.ProductRegistry = "Brisolt Undo\\Product";
+  config.Registry2Text =
+      "\\HKLM\\Software\\Brisolt Undo\\Product\\Prefs,Window,3,01 02 ff,0,1\r\n"
+      "\\HKLM\\Software\\Brisolt Undo\\Product\\Prefs,Scratch,1,y,0,0\r\n"
+      "\\HKCU\\Software\\Brisolt Undo\\Product,LastFile,1,a.txt,0,1\r\n"
+      "\\HKLM\\Software\\Brisolt Undo\\Product\\Prefs,Missing,1,z,1,1\r\n";
+  ApplyRegistryText();
+  EXPECT_TRUE(FailureSummary().IsEmpty()) << FailureSummary().c_str();
+  const lk::String& rows = UninstallSectionRows(UninstallSection::kRegistry2);
+  RemoveRegistryEntries(rows, false);
+  RemoveProductKey(config.ProductRegistry, false, rows);
+
+  BYTE data[16] = {};
+  DWORD size = sizeof data, type = 0;
+  EXPECT_EQ(ERROR_SUCCESS, ::RegGetValueW(HKEY_LOCAL_MACHINE, L"Software\\Brisolt Undo\\Product\\Prefs", L"Window",
+                                          RRF_RT_ANY, &type, data, &size));
+  EXPECT_EQ(static_cast<DWORD>(REG_BINARY), type);
+  EXPECT_EQ(3u, size);
+  EXPECT_EQ(0xFF, data[2]) << "the kept value is back exactly";
+  EXPECT_EQ(L"a.txt", Text(HKEY_CURRENT_USER, L"Software\\Brisolt Undo\\Product", L"LastFile"));
+  EXPECT_EQ(L"<missing>", Text(HKEY_LOCAL_MACHINE, L"Software\\Brisolt Undo\\Product\\Prefs", L"Scratch"));
+  EXPECT_EQ(L"<missing>", Text(HKEY_LOCAL_MACHINE, L"Software\\Brisolt Undo\\Product\\Prefs", L"Missing"))
+      << "a kept value that was never written is not made";
+  ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Brisolt Undo");
+  ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Brisolt Undo");
+}
+
 TEST_F(ShellUndoTest, ValueRowsAndTheStartMenuFolderGo) {
   SetText(HKEY_LOCAL_MACHINE, L"Software\\Brisolt Undo\\Applets", L"undo.cpl", L"x");
   SetText(HKEY_LOCAL_MACHINE, L"Software\\Brisolt Undo\\Applets", L"other.cpl", L"y");
@@ -131,7 +162,7 @@ TEST_F(ShellUndoTest, AssociationsComeBackFromTheirBackups) {
   ASSERT_EQ(L"Other.U", Text(HKEY_CLASSES_ROOT, L".brtu", L"Undo Test Backup"));
   ASSERT_EQ(L"Undo.N", Text(HKEY_CLASSES_ROOT, L".brtn", L""));
   const lk::String& rows = UninstallSectionRows(UninstallSection::kAssociations);
-  EXPECT_STREQ(".brtu~!~Undo.U~!~open\r\n.brtn~!~Undo.N~!~open\r\n.brtu~!~Undo.U~!~undoview\r\n", rows.c_str());
+  EXPECT_STREQ(".brtu~!~Undo.U~!~open\r\n.brtn~!~Undo.N~!~open\r\n.brtu~!~!Undo.U~!~undoview\r\n", rows.c_str());
 
   RestoreAssociations(rows, lk::String("Undo Test"));
   EXPECT_EQ(L"Other.U", Text(HKEY_CLASSES_ROOT, L".brtu", L"")) << "the earlier owner is back";
@@ -142,6 +173,36 @@ TEST_F(ShellUndoTest, AssociationsComeBackFromTheirBackups) {
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L".brtn")) << "an extension that had no owner goes with its file type";
   ::RegDeleteTreeW(HKEY_CLASSES_ROOT, L".brtu");
   ::RegDeleteTreeW(HKEY_CLASSES_ROOT, L"Other.U");
+}
+
+// A free label that joins the extension's file type leaves the extension
+// key alone; the uninstaller does too, unless a row of the product itself
+// pointed the extension at that file type.
+TEST_F(ShellUndoTest, JoinedFileTypesKeepTheirExtension) {
+  SetText(HKEY_CLASSES_ROOT, L".brtk", L"", L"Owner.K");  // Owner.K has no key of its own
+  FileAssociation joinsOther;
+  joinsOther.Extension = ".brtk";
+  joinsOther.Verb = "undoview";
+  joinsOther.Command = "k.exe \"%1\"";
+  FileAssociation fresh = joinsOther;
+  fresh.Kind = 1;
+  fresh.Extension = ".brtj";
+  fresh.Label = "Undo.J";
+  fresh.Verb = "open";
+  FileAssociation joinsOwn = joinsOther;
+  joinsOwn.Extension = ".brtj";
+  GlobalSetupConfig().Associations = {joinsOther, fresh, joinsOwn};
+  RegisterAssociations();
+  EXPECT_TRUE(FailureSummary().IsEmpty()) << FailureSummary().c_str();
+  const lk::String& rows = UninstallSectionRows(UninstallSection::kAssociations);
+  EXPECT_STREQ(".brtk~!~!Owner.K~!~undoview\r\n.brtj~!~Undo.J~!~open\r\n.brtj~!~!Undo.J~!~undoview\r\n", rows.c_str());
+
+  RestoreAssociations(rows, lk::String("Undo Test"));
+  EXPECT_EQ(L"Owner.K", Text(HKEY_CLASSES_ROOT, L".brtk", L"")) << "the other program's extension stays";
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"Owner.K")) << "the key made only for the verb goes";
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L"Undo.J"));
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, L".brtj")) << "the product's own extension goes with its last verb";
+  ::RegDeleteTreeW(HKEY_CLASSES_ROOT, L".brtk");
 }
 
 TEST_F(ShellUndoTest, PathEntryGoesLeavingTheRestByteForByte) {
