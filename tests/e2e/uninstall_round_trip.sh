@@ -55,6 +55,9 @@ assert_contains "$BOXES" "The uninstall information for Round Trip could not be 
 assert_success "nothing was removed" test -f "$target/app.txt"
 cp "$work/Uninstall.DAT" "$target/Uninstall/Uninstall.DAT"
 
+# A recorded file that is already gone (the user deleted it) is no failure.
+assert_success "sub\\b.txt is installed" test -f "$target/sub/b.txt"
+rm -f "$target/sub/b.txt"
 quiet=$(regcheck raw "$(uninstall_key RoundTrip)" QuietUninstallString)
 assert_contains "$quiet" '" /a /u:"RoundTrip"' "the quiet command names the product"
 run_command_line "$quiet"
