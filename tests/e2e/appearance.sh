@@ -170,8 +170,16 @@ assert_success "build the installer with a PNG background" \
   make_setup banner side.bmp banner.bmp $'bitmap = "background.png"\nbitmap_size = 100\nstretch_mode = 3'
 BRISOLT_ENGINE=$SETUP start_engine
 uidriver wait --class "#32770" --caption "Styled Tool Setup" --timeout 30 --text-of 1009 >/dev/null
-screenshot background
+# The tests share one display: the window may be painted a moment after the
+# page is there, and another test's full-screen window may lie over it for a
+# while, so the screen is read again until the square shows (at most 20 s).
 shot=${BRISOLT_BUILD_DIR:-.}/screenshots/${BRISOLT_TEST_NAME:-e2e}-background.png
+for _ in $(seq 1 40); do
+  screenshot background >/dev/null
+  [[ "$(screen_pixel "$shot" 8 8)" == "240 140 20" ]] && break
+  sleep 0.5
+done
+echo "screenshot: $shot"
 assert_eq "240 140 20" "$(screen_pixel "$shot" 8 8)" "the background's opaque square is drawn"
 read -r red green blue < <(screen_pixel "$shot" 24 8)
 assert_success "its transparent square shows the gradient ($red $green $blue)" test "$red" -lt 20 -a "$blue" -gt 100
