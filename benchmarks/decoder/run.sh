@@ -21,7 +21,7 @@ limit=${LIMIT:-8388608}
 dlldir=${DLLDIR:-/usr/lib/i386-linux-gnu/wine/i386-windows}
 
 # The decoder with what it links from the core library.
-codec_deps=("$root"/core/LzrBlock.cpp "$root"/core/String.cpp "$root"/core/Fatal.cpp "$root"/core/Memory.cpp)
+codec_deps=("$root"/core/LzrBlock.cpp "$root"/core/String.cpp "$root"/core/Fatal.cpp "$root"/core/Memory.cpp "$root"/core/TextFormat.cpp)
 
 # --- the sample ------------------------------------------------------------
 g++ -std=c++20 -O2 -DNDEBUG -pthread -I"$root" "$here/makeblock.cpp" \
@@ -43,7 +43,8 @@ for src in "$here/decodebench.cpp" "$root/core/BlockCodec.cpp" "$root/core/Threa
   opt=-Os
   [[ "$src" == */core/BlockCodec.cpp ]] && opt=-O3
   [[ "$src" == */core/LzrBlock.cpp ]] && opt=${LZR_OPT:--O2}
-  obj="$work/$(basename "$src" .cpp).obj"
+  # Named by their path: core/Threads.cpp and core/win/Threads.cpp both exist.
+  obj="$work/$(echo "${src#"$root"/}" | tr / _ | sed "s/\.cpp$//").obj"
   "$cross" "${flags[@]}" "$opt" -c "$src" -o "$obj"
   objs+=("$obj")
 done
