@@ -400,6 +400,8 @@ if [[ -n "$results" ]]; then
   # Each generated corpus has a section of its own.
   heading="## Installer"
   [[ $corpus_name == full || $corpus_name == quick ]] || heading+=" ($corpus_name)"
+  # A run limited to some processors (taskset) has its own section too.
+  [[ $(nproc) == $(nproc --all) ]] || heading+=", $(nproc) processors"
   section=$(printf '%s\n\n%s\n' "$heading" "$report")
   touch "$results"
   HEADING="$heading" SECTION="$section" python3 - "$results" <<'EOF'

@@ -45,7 +45,7 @@ if [[ -z "$bench" ]]; then
   # Only the codec and what it links from the core library.
   g++ -std=c++20 -O2 -DNDEBUG -pthread -I"$root" "$here/blockbench.cpp" \
     "$root"/core/BlockCodec.cpp "$root"/core/String.cpp "$root"/core/Fatal.cpp \
-    "$root"/core/Memory.cpp "$root"/core/LzrBlock.cpp "$root"/core/compress/*.cpp -o "$bench"
+    "$root"/core/Memory.cpp "$root"/core/TextFormat.cpp "$root"/core/LzrBlock.cpp "$root"/core/compress/*.cpp -o "$bench"
 fi
 
 now() { date +%s.%N; }

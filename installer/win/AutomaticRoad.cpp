@@ -262,10 +262,10 @@ void RunAutomaticRoad() {
   SetupConfig& config = GlobalSetupConfig();
   LookUpEarlierInstallation();
   if (config.Flag(kGreetingInAutomaticMode) || (!config.AutomaticMode && !config.Flag(kNoGreeting))) {
-    if (!ShowGreetingPage()) ExitInstaller(1);
+    if (!ShowGreetingPage()) ExitCancelled();
   }
   // The password holds in every mode.
-  if (!config.Password.IsEmpty() && !RunPasswordPage()) ExitInstaller(1);
+  if (!config.Password.IsEmpty() && !RunPasswordPage()) ExitCancelled();
   if (!config.AutomaticMode) {
     if (!ShowTextPages(PageKind::kLicence)) CancelInstallation();
     if (!ShowTextPages(PageKind::kReadme)) CancelInstallation();

@@ -68,4 +68,9 @@ void ExitInstaller(int code) {
   EndProcess(code);
 }
 
+void ExitCancelled() {
+  CurrentRunOutcome() = RunOutcome::kCancelled;
+  ExitInstaller(1);
+}
+
 }  // namespace sea::win

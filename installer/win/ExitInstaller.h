@@ -20,4 +20,9 @@ ExitHooks& ExitSteps();
 /// the first runs (a fatal error during the exit) ends the process at once.
 [[noreturn]] void ExitInstaller(int code);
 
+/// Ends a run the user stopped where no cancel box follows (the Cancel of
+/// the greeting, password or language page, a question answered Cancel):
+/// exit code 1, the user's cancel (1602) with the deployment codes.
+[[noreturn]] void ExitCancelled();
+
 }  // namespace sea::win

@@ -176,7 +176,7 @@ void LoadPayloadAndConfiguration() {
 void ChooseLanguage() {
   const SetupConfig& config = GlobalSetupConfig();
   if (Messages().LanguageCount() <= 1 || config.AutomaticMode) return;
-  if (!RunLanguageDialog()) ExitInstaller(1);
+  if (!RunLanguageDialog()) ExitCancelled();
 }
 
 void SetFallbackTitle() {

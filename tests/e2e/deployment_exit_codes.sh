@@ -59,24 +59,41 @@ rm -rf "$dir"
 make_setup recommended 'admin = "recommended"' "deployment_exit_codes = true"
 BOX_PRESS=2 run_code "$work/recommended.exe" "" limited
 assert_eq 1602 "$RUN_CODE" "1602: the user cancelled"
-# The wizard's Cancel, then OK on its box.
-rm -rf "$dir"
-start_code "$work/deploy.exe" ""
-uidriver wait --class "#32770" --caption "Exit Tool Setup" --timeout 30 --press 1001 --wait-gone >/dev/null
-uidriver wait --class "#32770" --caption "Choose the destination folder" --timeout 30 --press 1003 --wait-gone >/dev/null
-answer_code
-assert_eq 1602 "$RUN_CODE" "1602: Cancel on the destination page"
-assert_success "... installed nothing" test ! -e "$dir/tool.txt"
+# Cancel on any page of the wizard, whether a cancel box follows or not.
+make_setup password 'password = "open sesame"' $'deployment_exit_codes = true\nno_greeting = true'
+cp "$BRISOLT_SOURCE_DIR/tests/e2e/fixtures/wizard_flows/de.txt" "$work/"
+make_setup languages "" "deployment_exit_codes = true" $'[languages]\nfiles = ["de.txt"]'
+# setup | captions of the pages passed with Next | the page cancelled
+while IFS='|' read -r setup passed page; do
+  rm -rf "$dir"
+  start_code "$work/$setup.exe" ""
+  IFS=, read -ra pages <<<"$passed"
+  for caption in "${pages[@]}"; do
+    uidriver wait --class "#32770" --caption "$caption" --timeout 30 --press 1001 --wait-gone >/dev/null
+  done
+  uidriver wait --class "#32770" --caption "$page" --timeout 30 --press 1003 --wait-gone >/dev/null
+  answer_code
+  assert_eq 1602 "$RUN_CODE" "1602: Cancel on the page '$page' of $setup"
+  assert_success "... installed nothing" test ! -e "$dir/tool.txt"
+done <<'CASES'
+languages||Exit Tool Setup
+deploy||Exit Tool Setup
+deploy|Exit Tool Setup|Choose the destination folder
+password||Password
+CASES
 
 make_setup single "" $'deployment_exit_codes = true\nsingle_instance = true'
-# The first installer waits at its closing message, holding the mutex.
+# The first installer waits on its greeting page, holding the mutex; the
+# second one's refusal box is the newest window, the one answered.
 BRISOLT_ENGINE=$work/single.exe start_engine
 first_pid=$BG_PID
-box_text "Brisolt Setup" 30 >/dev/null
+uidriver wait --class "#32770" --caption "Exit Tool Setup" --timeout 30 --text-of 1001 >/dev/null
 BOX_PRESS=1 run_code "$work/single.exe" ""
 assert_eq 1618 "$RUN_CODE" "1618: another installer is running"
-box_press "Brisolt Setup" 1 >/dev/null
-wait_exit "$first_pid"
+assert_contains "$BOXES" "Another setup program is already running." "the refusal box was shown"
+# Cancel on its greeting ends the first one.
+uidriver wait --class "#32770" --caption "Exit Tool Setup" --timeout 30 --press 1003 --wait-gone >/dev/null
+wait_exit "$first_pid" 30
 
 # --- a damaged installer: 1620 ----------------------------------------------------------------
 if [ -x "$doctor" ]; then

@@ -77,7 +77,8 @@ void RunMustUninstall(SetupConfig& config, const EarlierInstallation& earlier) {
     ErrorBox(Message(kMessageNoUninstallCommand));
     ExitInstaller(1);
   }
-  if (RunPage(PageKind::kMustUninstall, MustUninstallProcedure, 0) == IDOK) StartUninstallChain(earlier);
+  if (RunPage(PageKind::kMustUninstall, MustUninstallProcedure, 0) != IDOK) ExitCancelled();
+  StartUninstallChain(earlier);
   ExitInstaller(1);
 }
 
@@ -96,7 +97,7 @@ void HandleEarlierInstallation() {
     const bool recentEnough =
         !config.MinUpgradeVersion.IsEmpty() && lk::CompareVersions(earlier.PrevVersion, config.MinUpgradeVersion) >= 0;
     if (!recentEnough && !AskOkCancel(Message(kMessageOldUpgrade), Message(kMessageConfirmCaption).c_str()))
-      ExitInstaller(1);
+      ExitCancelled();
   }
 }
 
