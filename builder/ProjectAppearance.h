@@ -12,8 +12,10 @@
 
 namespace builder {
 
-/// Reads `icon`, `side_image`, `banner_image` and `page_style` of
-/// [appearance]; wrong files are refused at their key's line.
+/// Reads `icon`, `side_image`, `banner_image` (24-bit BMP or PNG; a PNG is
+/// converted to the BMP form, laid over `picture_background`) and
+/// `page_style` of [appearance], and converts a PNG `bitmap` (already read)
+/// to a BMP; wrong files are refused at their key's line.
 void ReadAppearanceFiles(TomlReader& look, Project& project);
 
 /// Rewrites the resources of the engine image: the version resource from

@@ -29,11 +29,30 @@ struct BrowseStart {
   String Initial;  // the wide path the dialog opens at
 };
 
+// The browser that is open (one at a time, on the thread that owns the
+// windows), for the second selection request.
+const BrowseStart* g_browseStart = nullptr;
+
+constexpr UINT_PTR kReselectTimer = 0x5EA;
+constexpr UINT kReselectDelayMs = 400;
+
+// Some systems fill the browser's tree after it reports that it is
+// initialised and drop the first selection request (the tree then opens at
+// its root); the same request once more, 400 ms later, selects the folder
+// there too.
+void CALLBACK ReselectInitialFolder(HWND window, UINT, UINT_PTR timer, DWORD) {
+  ::KillTimer(window, timer);
+  if (g_browseStart != nullptr && !g_browseStart->Initial.IsEmpty())
+    ::PostMessageW(window, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(g_browseStart->Initial.WideW()));
+}
+
 int CALLBACK BrowseCallback(HWND window, UINT message, LPARAM, LPARAM data) {
   if (message == BFFM_INITIALIZED) {
     const BrowseStart* start = reinterpret_cast<const BrowseStart*>(data);
-    if (start != nullptr && !start->Initial.IsEmpty())
+    if (start != nullptr && !start->Initial.IsEmpty()) {
       ::SendMessageW(window, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(start->Initial.WideW()));
+      ::SetTimer(window, kReselectTimer, kReselectDelayMs, ReselectInitialFolder);
+    }
   }
   return 0;
 }
@@ -128,7 +147,9 @@ bool BrowseForFolder(HWND owner, const String& title, uint32_t flags, const Stri
   if ((flags & kBrowseEditBox) != 0) info.ulFlags |= BIF_EDITBOX;
   info.lpfn = BrowseCallback;
   info.lParam = reinterpret_cast<LPARAM>(&start);
+  g_browseStart = &start;
   LPITEMIDLIST chosen = ::SHBrowseForFolderW(&info);
+  g_browseStart = nullptr;
   bool ok = false;
   if (chosen != nullptr) {
     wchar_t path[MAX_PATH + 1] = {};

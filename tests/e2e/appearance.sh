@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The publisher's look: an installer built with its own icon, side image and
 # banner in each of the three page styles. The builder refuses a picture of
-# the wrong size at its line; the built file's version resource names the
-# product; each style shows its templates (plain: no picture; side image:
-# the side image; banner: the banner with its two texts), which the
-# screenshots under build/screenshots/ show. The buttons carry their small
+# the wrong size or a broken PNG at its line; the built file's version
+# resource names the product; the side-image and banner styles take their
+# pictures from PNG files (an interlaced palette side image, a banner with
+# transparency); each style shows its templates (plain: no picture; side
+# image: the side image; banner: the banner with its two texts), which the
+# screenshots under build/screenshots/ show; a PNG window background keeps
+# its transparent colour. The buttons carry their small
 # images (button_images) on the pages.
 . "$BRISOLT_LIB"
 
@@ -17,7 +20,9 @@ trap 'rm -rf "$work"' EXIT
 python3 "$BRISOLT_SOURCE_DIR/tests/e2e/make_pictures.py" "$work"
 printf 'Styled.\r\n' >"$work/styled.txt"
 
-# make_setup STYLE [SIDE_IMAGE] - builds $work/STYLE.exe; SETUP names it.
+# make_setup STYLE [SIDE_IMAGE [BANNER_IMAGE [APPEARANCE_LINES]]] - builds
+# $work/STYLE.exe; SETUP names it. (The documentation's screenshots are cut
+# from the three styles' runs: scripts/screenshots.sh.)
 make_setup() {
   cat >"$work/$1.toml" <<TOML
 [product]
@@ -29,9 +34,10 @@ default_dir = 'C:\Styled Tool'
 [appearance]
 icon = "product.ico"
 side_image = "${2:-side.bmp}"
-banner_image = "banner.bmp"
+banner_image = "${3:-banner.bmp}"
 banner_text = "Styled Tool 3.1"
 page_style = "$1"
+${4:-}
 
 [options]
 button_images = true
@@ -43,16 +49,45 @@ TOML
   "$builder" build "$work/$1.toml" --engine "$BRISOLT_ENGINE" -o "$SETUP" 2>"$work/build-errors.txt"
 }
 
+# screen_pixel PNG X Y - "R G B" of a pixel of a screenshot (8-bit RGB rows
+# without filters, as the screenshot helper writes them).
+screen_pixel() {
+  python3 - "$@" <<'PY'
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+width = struct.unpack(">I", data[16:20])[0]
+pos, idat = 8, b""
+while pos < len(data):
+    (n,) = struct.unpack(">I", data[pos:pos + 4])
+    if data[pos + 4:pos + 8] == b"IDAT":
+        idat += data[pos + 8:pos + 8 + n]
+    pos += 12 + n
+raw = zlib.decompress(idat)
+x, y = int(sys.argv[2]), int(sys.argv[3])
+at = y * (1 + 3 * width) + 1 + 3 * x
+print(*raw[at:at + 3])
+PY
+}
+
 # --- refusals of the builder ------------------------------------------------------------
 make_setup side_image small.bmp
 assert_eq 1 "$?" "a side image of the wrong size is refused"
 assert_contains "$(cat "$work/build-errors.txt")" \
-  "side_image.toml:9: error: 'side_image' must be 212 x 424 pixels, not 100 x 100 (save it as a 24-bit BMP of 212 x 424 pixels)" \
+  "side_image.toml:9: error: 'side_image' must be 212 x 424 pixels, not 100 x 100 (save it as a 24-bit BMP or a PNG of 212 x 424 pixels)" \
   "the refusal names the line, the sizes and the fix"
+make_setup side_image side.png cut.png
+assert_eq 1 "$?" "a PNG banner cut short is refused"
+assert_contains "$(cat "$work/build-errors.txt")" \
+  "side_image.toml:10: error: 'banner_image' is a PNG file the builder cannot read: the file is cut short inside a chunk (save it as a 24-bit BMP or a PNG of 600 x 64 pixels)" \
+  "the refusal names the line and what is wrong with the file"
 
 # --- the three styles ------------------------------------------------------------------------
 for style in plain side_image banner; do
-  assert_success "build the $style installer" make_setup $style
+  case $style in
+    plain) assert_success "build the $style installer" make_setup $style ;;
+    side_image) assert_success "build the $style installer with a PNG side image" make_setup $style side.png ;;
+    banner) assert_success "build the $style installer with a PNG banner" make_setup $style side.bmp banner.png ;;
+  esac
   if [ "$style" = side_image ]; then
     version=$(filelist --version "$(win_path "$SETUP")" | tr -d '\r' | cut -f5)
     assert_eq "3.1.4.0" "$version" "the built installer's file version is the product's"
@@ -126,5 +161,22 @@ screenshot odd-values
 uidriver wait --class "#32770" --caption "Styled Tool Setup" --timeout 10 --press 1003 --wait-gone >/dev/null
 wait_exit "$BG_PID" 30
 assert_eq 1 "$EXIT_CODE" "the odd installer ends normally after Cancel"
+
+# --- a PNG window background --------------------------------------------------------------------
+# A palette PNG whose second entry is transparent, tiled over the window:
+# the builder makes it a palette bitmap with that entry as the transparent
+# index, so the gradient shows through every other square.
+assert_success "build the installer with a PNG background" \
+  make_setup banner side.bmp banner.bmp $'bitmap = "background.png"\nbitmap_size = 100\nstretch_mode = 3'
+BRISOLT_ENGINE=$SETUP start_engine
+uidriver wait --class "#32770" --caption "Styled Tool Setup" --timeout 30 --text-of 1009 >/dev/null
+screenshot background
+shot=${BRISOLT_BUILD_DIR:-.}/screenshots/${BRISOLT_TEST_NAME:-e2e}-background.png
+assert_eq "240 140 20" "$(screen_pixel "$shot" 8 8)" "the background's opaque square is drawn"
+read -r red green blue < <(screen_pixel "$shot" 24 8)
+assert_success "its transparent square shows the gradient ($red $green $blue)" test "$red" -lt 20 -a "$blue" -gt 100
+uidriver wait --class "#32770" --caption "Styled Tool Setup" --timeout 10 --press 1003 --wait-gone >/dev/null
+wait_exit "$BG_PID" 30
+assert_eq 1 "$EXIT_CODE" "the installer with a PNG background ends normally after Cancel"
 
 e2e_finish

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The pages at two DPI settings of the prefix (LogPixels 96 and 144, that is
-# 100 % and 150 %): the engine declares itself DPI aware, so Windows does not
-# stretch it; its pages are laid out in dialog units, which follow the font,
-# and the side image is drawn scaled to its control. The page and its
+# The pages at three DPI settings of the prefix (LogPixels 96, 144 and 192,
+# that is 100 %, 150 % and 200 %): the engine declares itself DPI aware, so
+# Windows does not stretch it; its pages are laid out in dialog units, which
+# follow the font, and the side image is drawn scaled to its control. The page and its
 # picture grow by the factor of the setting (within the rounding of the
-# font), and nothing is cut off. Screenshots of both go to build/screenshots/.
+# font), and nothing is cut off. Screenshots of each go to build/screenshots/.
 # prefixes: win32
 . "$BRISOLT_LIB"
 
@@ -35,13 +35,20 @@ sizes_at() {
 }
 
 read -r w96 h96 iw96 ih96 < <(sizes_at 96)
-read -r w144 h144 iw144 ih144 < <(sizes_at 144)
-echo "page ${w96}x${h96} -> ${w144}x${h144}, side image ${iw96}x${ih96} -> ${iw144}x${ih144}"
-# scaled A B - B / A lies between 1.3 and 1.7 (1.5 with the font's rounding).
-scaled() { awk -v a="$1" -v b="$2" 'BEGIN { r = b / a; exit !(a > 0 && r >= 1.3 && r <= 1.7) }'; }
-assert_success "the page is wider at 150 %" scaled "$w96" "$w144"
-assert_success "the page is higher at 150 %" scaled "$h96" "$h144"
-assert_success "the side image grows with its page" scaled "$iw96" "$iw144"
-assert_success "the side image keeps its place to the bottom line" scaled "$ih96" "$ih144"
+# scaled A B LOW HIGH - B / A lies between LOW and HIGH (the factor of the
+# setting, give or take the font's rounding).
+scaled() { awk -v a="$1" -v b="$2" -v low="$3" -v high="$4" 'BEGIN { r = b / a; exit !(a > 0 && r >= low && r <= high) }'; }
+# The settings come on descriptor 3: Wine's programs read the standard input.
+while read -r dpi percent low high <&3; do
+  read -r w h iw ih < <(sizes_at "$dpi")
+  echo "page ${w96}x${h96} -> ${w}x${h}, side image ${iw96}x${ih96} -> ${iw}x${ih} at $percent %"
+  assert_success "the page is wider at $percent %" scaled "$w96" "$w" "$low" "$high"
+  assert_success "the page is higher at $percent %" scaled "$h96" "$h" "$low" "$high"
+  assert_success "the side image grows with its page at $percent %" scaled "$iw96" "$iw" "$low" "$high"
+  assert_success "the side image keeps its place to the bottom line at $percent %" scaled "$ih96" "$ih" "$low" "$high"
+done 3<<'EOF'
+144 150 1.3 1.7
+192 200 1.8 2.2
+EOF
 
 e2e_finish

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The interactive installation as a person walks it: the fixture product is
 # built and started without /a, and the UI driver reads and answers every
-# page in turn (greeting, licence, readme, destination with two refusals,
-# Start menu with a refused name, progress, finish with its check boxes).
+# page in turn (greeting, licence, readme, destination with Browse and two
+# refusals, Start menu with Browse and a refused name, progress, finish with
+# its check boxes). Browse opens the shell's folder browser with the edit's
+# folder selected (the selection is requested again 400 ms later), and OK
+# there puts the chosen folder into the edit.
 # The installation then completes, the finish page's boxes act (the program
 # runs), and a second run cancelled on the licence page leaves nothing.
 # Screenshots of every page go to build/screenshots/.
@@ -25,6 +28,16 @@ caption="Wizard Test Setup"
 page() { uidriver wait --class "#32770" --caption "$caption" --timeout 30 "$@"; }
 # next - presses Next on the current page and waits until it is gone.
 next() { page --press 1001 --wait-gone >/dev/null; }
+# browse FOLDER - types FOLDER into the page's edit, presses Browse, and
+# accepts the folder browser's selection after a second (past the repeated
+# selection request); BROWSER_TEXTS has the browser's controls.
+browse() {
+  page --set-text 1015 "$1" --press 1013 >/dev/null
+  local browser=(uidriver wait --class "#32770" --caption "Browse for Folder" --timeout 30)
+  BROWSER_TEXTS=$("${browser[@]}" --dump)
+  sleep 1
+  "${browser[@]}" --press 1 --wait-gone >/dev/null
+}
 
 drive_c=$WINEPREFIX/drive_c
 rm -f "$drive_c/wizard-ran.txt"
@@ -57,6 +70,9 @@ assert_eq "$(escape_text "$default")" "$(page --text-of 1015)" "the destination 
 assert_contains "$(page --text-of 1036)" "Space required: " "the required space is shown"
 assert_contains "$(page --text-of 1037)" "Space available: " "the free space of the drive is shown"
 screenshot destination
+browse 'c:\WINDOWS\system32\'
+assert_contains "$BROWSER_TEXTS" "Setup will install Wizard Test in the folder below." "the browser shows message 11"
+assert_eq 'C:\\windows\\system32' "$(page --text-of 1015)" "OK in the browser puts the folder it opened at into the edit"
 page --set-text 1015 'C:\bad*name' --press 1001 --wait-gone >/dev/null
 box_answer "Error" 1
 assert_eq 'The destination folder is not valid. Please type a full path such as C:\\Programs\\Wizard Test.\r\n\r\nC:\\bad*name' \
@@ -70,6 +86,16 @@ page --set-text 1015 'C:\Wizard Test' --press 1001 --wait-gone >/dev/null
 # --- Start menu --------------------------------------------------------------------------
 caption="Choose the Start-menu folder"
 assert_eq "Brisolt Tests\\\\Wizard Test" "$(page --text-of 1015)" "the Start-menu page offers publisher\\name"
+# The Start-menu browser is rooted at the programs menu. Wine's browser does
+# not select a folder below a root other than the desktop, so Cancel is
+# what is pressed there: the edit keeps its text.
+page --set-text 1015 'Wizard Tests' --press 1013 >/dev/null
+browser=(uidriver wait --class "#32770" --caption "Browse for Folder" --timeout 30)
+assert_contains "$("${browser[@]}" --dump)" "Choose the Start-menu folder for the shortcuts of Wizard Test" \
+  "the Start-menu browser shows message 88"
+assert_eq "Programs" "$("${browser[@]}" --text-of 14149)" "it is rooted at the programs menu"
+"${browser[@]}" --press 2 --wait-gone >/dev/null
+assert_eq "Wizard Tests" "$(page --text-of 1015)" "Cancel in the browser leaves the edit alone"
 page --set-text 1015 'Bad|Name' >/dev/null
 assert_eq 0 "$(page --enabled 1001)" "Next is disabled while the folder holds a forbidden character"
 page --set-text 1015 'Wizard Tests\Tools' >/dev/null
