@@ -14,7 +14,7 @@ namespace {
 // distance takes 48 bits, each bit at most one byte), nor does the end mark.
 constexpr uint32_t kMargin = 64;
 
-// The range decoder's state, kept in registers by the decoding loop. Input
+// The range decoder's state, meant to live in registers. Input
 // bytes are read without a bound check: the loop checks once per token that
 // kMargin bytes are left, and for the last ones it moves the input to a
 // buffer of its own with kMargin zero bytes behind it (DecodeStream). A
@@ -134,27 +134,29 @@ LZR_INLINE uint32_t DecodeDistance(Coder& rc, Model& m, uint32_t length) {
 // the end mark) finds kMargin bytes. The last bytes of the stream are moved
 // to `tail`, followed by zeros, and past its end the stream is damaged.
 struct Input {
-  const uint8_t* end;    ///< the stream's end (in tail once moved there)
-  const uint8_t* limit;  ///< the last position a token may start at unchecked
+  const uint8_t* end;  ///< the stream's end (in tail once moved there)
+  /// The address of the last position a token may start at unchecked; 0
+  /// for a stream of kMargin bytes or fewer, which the first check moves.
+  uintptr_t limit = 0;
   bool inTail = false;
   uint8_t tail[2 * kMargin];
 
-  Input(const uint8_t* data, uint32_t length) : end(data + length), limit(nullptr) {
-    if (length > kMargin) limit = end - kMargin;
+  Input(const uint8_t* data, uint32_t length) : end(data + length) {
+    if (length > kMargin) limit = reinterpret_cast<uintptr_t>(end - kMargin);
   }
 
   // Called with the read position before a token: false when the stream is
   // used up (damaged); moves the last bytes to the tail buffer on the way.
   bool Check(const uint8_t*& p) {
-    if (p <= limit) return true;
+    if (reinterpret_cast<uintptr_t>(p) <= limit) return true;
     if (inTail) return false;
-    const uint32_t left = static_cast<uint32_t>(end - p);  // < kMargin + 1
+    const uint32_t left = static_cast<uint32_t>(end - p);  // at most kMargin
     std::memset(tail, 0, sizeof tail);
     std::memcpy(tail, p, left);
     inTail = true;
     p = tail;
     end = tail + left;
-    limit = end;
+    limit = reinterpret_cast<uintptr_t>(end);
     return true;
   }
 };
