@@ -36,8 +36,12 @@ bin=${BRISOLT_BIN_DIR:-$root/build/bin}
 
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
-export WINEPREFIX=$work/prefix WINEARCH=win32 WINEDLLOVERRIDES="mscoree=;mshtml=" WINEDEBUG=-all
-unset DISPLAY
+. "$here/lib/wine.sh"
+export WINEPREFIX=$work/prefix WINEARCH=win32
+# The engine's automatic mode still opens its progress window: both
+# installers run on a private virtual display.
+bench_start_display
+trap 'wineserver -k 2>/dev/null || true; bench_stop_display' EXIT
 if [[ ! -f "$WINEPREFIX/.ready" ]]; then
   rm -rf "$WINEPREFIX"
   wineboot -i >/dev/null 2>&1

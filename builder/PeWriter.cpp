@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "installer/PayloadFormat.h"
+
 namespace builder {
 namespace {
 
@@ -13,6 +15,7 @@ constexpr size_t kOptionalHeader = 24;
 constexpr size_t kInitializedData = 32;
 constexpr size_t kSectionAlignment = 56;
 constexpr size_t kFileAlignment = 60;
+constexpr uint32_t kPageSize = 0x1000;
 constexpr size_t kSizeOfImage = 80;
 constexpr size_t kSizeOfHeaders = 84;
 constexpr size_t kChecksum = 88;
@@ -126,7 +129,13 @@ bool PlaceSection(std::vector<uint8_t>& image, const char* name, uint64_t dataSi
     return false;
   }
 
-  uint32_t rawOffset = AlignUp(static_cast<uint32_t>(image.size()), fileAlignment);
+  // The payload's bytes start on a page of the file as well: a loader that
+  // maps files page by page (Wine) can then map the payload instead of
+  // reading all of it into memory when the program starts, and the pages
+  // the engine does not touch cost no memory.
+  const bool payload = std::strcmp(name, sea::kPayloadSectionName) == 0;
+  uint32_t rawOffset =
+      AlignUp(static_cast<uint32_t>(image.size()), payload ? std::max(fileAlignment, kPageSize) : fileAlignment);
   uint32_t virtualAddress = std::max(virtualEnd, AlignUp(ReadU32(image, pe + kSizeOfImage), sectionAlignment));
   // The image's size is a 32-bit field: the section must fit behind it.
   if (dataSize > 0xFFFFFFFFull - sectionAlignment - virtualAddress) {

@@ -1,6 +1,8 @@
 #include "installer/ArchiveCheck.h"
 
+#include "core/Checksum.h"
 #include "core/Crc32c.h"
+#include "core/String.h"
 #include "installer/ArchiveRecord.h"
 #include "installer/ArchiveStream.h"
 #include "installer/BlockPrefetch.h"
@@ -30,10 +32,10 @@ int CheckNames(const ArchiveEntry& entry) {
 }
 
 // Every record once, as the installation walk reads them.
-int CheckWalk(const uint8_t* archive, int32_t amount, bool compressed, bool verifyBlocks,
+int CheckWalk(ByteSource& source, int64_t start, int32_t amount, bool compressed, bool verifyBlocks,
               const std::vector<int32_t>& entrySizes, const std::vector<uint32_t>* entryDigests) {
   ArchiveStream stream;
-  stream.Begin(archive, amount, compressed, verifyBlocks);
+  stream.Begin(source, start, amount, compressed, verifyBlocks);
   // The installation walk that follows takes the first decoded blocks from
   // here instead of decoding them again.
   stream.KeepDecodedBlocks();
@@ -61,14 +63,35 @@ int CheckWalk(const uint8_t* archive, int32_t amount, bool compressed, bool veri
 
 }  // namespace
 
-int CheckArchiveBeforeInstall(const uint8_t* archive, int32_t amount, bool compressed, bool verifyBlocks,
+int CheckArchiveBeforeInstall(ByteSource& source, int64_t start, int32_t amount, bool compressed, bool verifyBlocks,
                               const std::vector<int32_t>& entrySizes, const std::vector<uint32_t>* entryDigests) {
   // Blocks kept by an earlier check belong to another archive; those of a
   // check that fails are of no use.
   BlockPrefetch::ClearKept();
-  const int code = CheckWalk(archive, amount, compressed, verifyBlocks, entrySizes, entryDigests);
+  const int code = CheckWalk(source, start, amount, compressed, verifyBlocks, entrySizes, entryDigests);
   if (code != kCorruptNone) BlockPrefetch::ClearKept();
   return code;
+}
+
+int CheckArchiveSums(ByteSource& source, int64_t start, int64_t amount, const PayloadHeader& header,
+                     const uint32_t* archiveDigest) {
+  if (amount != header.ArchiveSize) return kCorruptArchiveAmount;
+  // Both sums run on over the windows: the additive checksum adds each
+  // window's length, which sums to the whole length, and its words line up
+  // because the window is a multiple of four.
+  lk::String window;
+  uint32_t sum = lk::kChecksumSeed;
+  uint32_t crc = 0;
+  for (int64_t done = 0; done < amount;) {
+    const int32_t n = amount - done < kSumWindow ? static_cast<int32_t>(amount - done) : kSumWindow;
+    if (!source.ReadAt(start + done, window.SetLengthExact(n), n)) return kCorruptImageRead;
+    sum = lk::Checksum(window.Data(), n, sum);
+    if (archiveDigest != nullptr) crc = lk::Crc32c(window.Data(), n, crc);
+    done += n;
+  }
+  if (sum != header.ArchiveChecksum) return kCorruptArchiveChecksum;
+  if (archiveDigest != nullptr && crc != *archiveDigest) return kCorruptArchiveDigest;
+  return kCorruptNone;
 }
 
 }  // namespace sea

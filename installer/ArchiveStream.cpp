@@ -16,16 +16,18 @@ int32_t LoadI32(const uint8_t* p) {
 
 }  // namespace
 
-void ArchiveStream::Begin(const uint8_t* archive, int32_t amount, bool compressed, bool verifyBlocks) {
-  cursor_ = archive;
-  unread_ = archive && amount > 0 ? amount : 0;
+void ArchiveStream::Begin(ByteSource& source, int64_t start, int32_t amount, bool compressed, bool verifyBlocks) {
+  source_ = &source;
+  start_ = start;
+  next_ = 0;
+  unread_ = amount > 0 ? amount : 0;
   compressed_ = compressed;
   verifyBlocks_ = verifyBlocks;
   keepBlocks_ = false;
   prefetch_.Reset();
   prefetch_.SetKeeping(false);
   // The first blocks start decoding at once, the first one among them.
-  if (compressed_) prefetch_.Fill(cursor_, unread_, verifyBlocks_);
+  if (compressed_) prefetch_.Fill(source, start_, next_, unread_, verifyBlocks_);
   chunks_.clear();
   offset_ = 0;
   queued_ = 0;
@@ -35,7 +37,7 @@ void ArchiveStream::Begin(const uint8_t* archive, int32_t amount, bool compresse
 void ArchiveStream::DropUsedChunk() {
   while (!chunks_.empty() && offset_ >= chunks_.front().Length) {
     Chunk& used = chunks_.front();
-    if (keepBlocks_ && used.Source != nullptr) BlockPrefetch::Keep(used.Source, used.Owned);
+    if (keepBlocks_ && used.Source != 0) BlockPrefetch::Keep(used.Source, used.Owned, used.Slow);
     chunks_.pop_front();
     offset_ = 0;
   }
@@ -51,30 +53,33 @@ void ArchiveStream::Consume(int32_t n) {
 
 int ArchiveStream::ReadBlock() {
   if (unread_ < 8) return kCorruptBlockTooLarge;
-  const int32_t stored = LoadI32(cursor_);
-  const uint32_t checksum = static_cast<uint32_t>(LoadI32(cursor_ + 4));
+  uint8_t head[8];
+  if (!source_->ReadAt(start_ + next_, head, 8)) return kCorruptImageRead;
+  const int32_t stored = LoadI32(head);
+  const uint32_t checksum = static_cast<uint32_t>(LoadI32(head + 4));
   if (stored <= 0) return kCorruptBlockSize;
   if (stored > unread_ - 8) return kCorruptBlockTooLarge;
-  const uint8_t* data = cursor_ + 8;
+  const int32_t data = next_ + 8;
   Chunk chunk;
   if (compressed_) {
     int code = kCorruptNone;
-    if (!BlockPrefetch::TakeKept(data, chunk.Owned) && !prefetch_.Take(data, chunk.Owned, code)) {
-      code = DecodeStoredBlock(data, stored, checksum, verifyBlocks_, chunk.Owned);
+    if (!BlockPrefetch::TakeKept(data, chunk.Owned) && !prefetch_.Take(data, chunk.Owned, code, chunk.Slow)) {
+      lk::String input;
+      if (!source_->ReadAt(start_ + data, input.SetLengthExact(stored), stored)) return kCorruptImageRead;
+      chunk.Slow = IsSlowBlock(input.Bytes(), stored);
+      code = DecodeStoredBlock(input.Bytes(), stored, checksum, verifyBlocks_, chunk.Owned);
     }
     if (code != kCorruptNone) return code;
     chunk.Length = chunk.Owned.Length();
     chunk.Source = data;
     // The blocks after this one decode while this one is consumed.
-    prefetch_.Fill(data + stored, unread_ - 8 - stored, verifyBlocks_);
+    prefetch_.Fill(*source_, start_, data + stored, unread_ - 8 - stored, verifyBlocks_);
   } else {
-    if (verifyBlocks_ && lk::Checksum(data, stored) != checksum) return kCorruptBlockChecksum;
-    // The archive stays in place until Finish: a raw block is read where
-    // it lies.
-    chunk.View = data;
+    if (!source_->ReadAt(start_ + data, chunk.Owned.SetLengthExact(stored), stored)) return kCorruptImageRead;
+    if (verifyBlocks_ && lk::Checksum(chunk.Owned.Bytes(), stored) != checksum) return kCorruptBlockChecksum;
     chunk.Length = stored;
   }
-  cursor_ += 8 + int64_t{stored};
+  next_ = data + stored;
   unread_ -= 8 + stored;
   if (chunk.Length > 0) {
     queued_ += chunk.Length;
@@ -109,7 +114,7 @@ int ArchiveStream::OpenRecord() {
     const int32_t length = LoadI32(chunks_.front().Bytes() + offset_);
     if (length < 0) return DrainForCode();
     if (!compressed_) {
-      while (queued_ - 4 < length)
+      while (queued_ - 4 < length && queued_ < kRawAhead)
         if (const int code = ReadBlock()) return code;
     }
     offset_ += 4;
@@ -224,7 +229,7 @@ int ArchiveStream::Next(lk::String& record) {
 }
 
 int ArchiveStream::Finish() {
-  // No worker may read the archive after this: its bytes may be freed.
+  // No worker may decode after this: the source may be closed.
   prefetch_.Reset();
   if (!keepBlocks_) BlockPrefetch::ClearKept();
   if (unread_ > 0) return kCorruptArchiveLeft;

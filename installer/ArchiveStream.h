@@ -1,8 +1,10 @@
 // The block layer of the payload archive: blocks are checked and decoded on
 // demand, and the length-prefixed entry records are read from the decoded
 // bytes, field by field and then piece by piece, so that a large entry is
-// never assembled in memory. Raw blocks are used where they lie; only a
-// compressed block is held decoded, and only while it is being consumed.
+// never assembled in memory. The archive is read block by block through
+// its source (the installer's own file), never touched as a whole: a
+// block is held, read or decoded, only while it is being consumed, so the
+// memory used does not grow with the archive.
 #pragma once
 
 #include <cstdint>
@@ -11,25 +13,32 @@
 #include "core/String.h"
 #include "installer/BlockPrefetch.h"
 #include "installer/EntryData.h"
+#include "installer/PayloadFormat.h"
 
 namespace sea {
 
-/// Reads the entry records of an archive held in memory (not owned; it must
-/// stay in place until Finish).
+/// Reads the entry records of an archive.
 class ArchiveStream {
  public:
-  /// Starts reading `amount` archive bytes. `compressed` selects the block
-  /// decoder, `verifyBlocks` the check of each block's checksum.
-  void Begin(const uint8_t* archive, int32_t amount, bool compressed, bool verifyBlocks);
+  /// Starts reading the `amount` archive bytes that `source` holds from
+  /// `start` on (not owned; it must stay readable until Finish).
+  /// `compressed` selects the block decoder, `verifyBlocks` the check of
+  /// each block's checksum. A failed read gives kCorruptImageRead.
+  void Begin(ByteSource& source, int64_t start, int32_t amount, bool compressed, bool verifyBlocks);
+  /// The same for an archive held in memory (not owned).
+  void Begin(const uint8_t* archive, int32_t amount, bool compressed, bool verifyBlocks) {
+    memory_ = MemoryByteSource(archive, archive && amount > 0 ? amount : 0);
+    Begin(memory_, 0, archive ? amount : 0, compressed, verifyBlocks);
+  }
 
   /// The next record's bytes (without its length), assembled whole. Returns
   /// kCorruptNone or the code of the damaged block (60 to 63).
   int Next(lk::String& record);
 
   /// Starts the next record: reads blocks until its four-byte length is
-  /// decoded and consumes it. Raw blocks are taken in view until the whole
-  /// record is (they cost no copy), so their damage is found before the
-  /// record is used. Returns kCorruptNone or a block code (60 to 63); a
+  /// decoded and consumes it. Raw blocks are read on until the whole record
+  /// is (up to kRawAhead bytes), so the damage of a small record's blocks is
+  /// found before the record is used. Returns kCorruptNone or a block code (60 to 63); a
   /// length that can never be read (negative, or split by a block border)
   /// gives the code of the first block that fails after it.
   int OpenRecord();
@@ -71,15 +80,19 @@ class ArchiveStream {
   /// Archive bytes not yet read.
   int32_t Unread() const { return unread_; }
 
+  /// Raw bytes read ahead for one record at most: a larger record of a raw
+  /// archive is streamed, as one of a compressed archive is.
+  static constexpr int64_t kRawAhead = int64_t{8} << 20;
+
  private:
-  // A decoded block: a view of a raw block where it lies, or the decoded
-  // bytes of a compressed one.
+  // A block's bytes: those of a raw block as read, or the decoded bytes of
+  // a compressed one.
   struct Chunk {
-    const uint8_t* View = nullptr;
     int32_t Length = 0;
     lk::String Owned;
-    const uint8_t* Source = nullptr;  // the stored block a decoded one came from
-    const uint8_t* Bytes() const { return View ? View : Owned.Bytes(); }
+    int32_t Source = 0;  // archive offset of the stored block a decoded one came from
+    bool Slow = false;   // decoded from a range-coded block
+    const uint8_t* Bytes() const { return Owned.Bytes(); }
   };
 
   int ReadBlock();
@@ -89,7 +102,10 @@ class ArchiveStream {
   void DropUsedChunk();
   void Consume(int32_t n);
 
-  const uint8_t* cursor_ = nullptr;
+  ByteSource* source_ = nullptr;
+  MemoryByteSource memory_{nullptr, 0};
+  int64_t start_ = 0;   // source offset of the archive
+  int32_t next_ = 0;    // archive offset of the next block header
   int32_t unread_ = 0;
   bool compressed_ = false;
   bool verifyBlocks_ = false;

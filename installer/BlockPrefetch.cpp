@@ -2,6 +2,7 @@
 
 #include "core/BlockCodec.h"
 #include "core/Checksum.h"
+#include "core/LzrModel.h"
 #include "core/Threads.h"
 #include "installer/PayloadFormat.h"
 
@@ -30,7 +31,7 @@ lk::WorkerPool* Pool() {
 // The blocks kept between two walks: few, so a small table.
 struct KeptBlocks {
   static constexpr int kSlots = 8;
-  const uint8_t* data[kSlots] = {};
+  int32_t data[kSlots] = {};  // 0: a free slot (no block's data starts there)
   lk::String decoded[kSlots];
   int count = 0;
   int64_t bytes = 0;
@@ -49,11 +50,11 @@ int KeptCapacity() {
 
 }  // namespace
 
-bool BlockPrefetch::Keep(const uint8_t* data, lk::String& decoded) {
+bool BlockPrefetch::Keep(int32_t data, lk::String& decoded, bool slow) {
   KeptBlocks& kept = Kept();
-  if (kept.count >= KeptCapacity() || kept.bytes + decoded.Length() > kKeptBytes) return false;
+  if (!slow || kept.count >= KeptCapacity() || kept.bytes + decoded.Length() > kKeptBytes) return false;
   for (int i = 0; i < KeptBlocks::kSlots; ++i) {
-    if (kept.data[i] == nullptr) {
+    if (kept.data[i] == 0) {
       kept.data[i] = data;
       kept.decoded[i].Swap(decoded);
       kept.bytes += kept.decoded[i].Length();
@@ -64,13 +65,13 @@ bool BlockPrefetch::Keep(const uint8_t* data, lk::String& decoded) {
   return false;
 }
 
-bool BlockPrefetch::TakeKept(const uint8_t* data, lk::String& out) {
+bool BlockPrefetch::TakeKept(int32_t data, lk::String& out) {
   KeptBlocks& kept = Kept();
   for (int i = 0; kept.count > 0 && i < KeptBlocks::kSlots; ++i) {
     if (kept.data[i] == data) {
       out.Swap(kept.decoded[i]);
       kept.decoded[i].Clear();
-      kept.data[i] = nullptr;
+      kept.data[i] = 0;
       kept.bytes -= out.Length();
       --kept.count;
       return true;
@@ -79,7 +80,7 @@ bool BlockPrefetch::TakeKept(const uint8_t* data, lk::String& out) {
   return false;
 }
 
-bool BlockPrefetch::IsKept(const uint8_t* data) {
+bool BlockPrefetch::IsKept(int32_t data) {
   const KeptBlocks& kept = Kept();
   for (int i = 0; kept.count > 0 && i < KeptBlocks::kSlots; ++i)
     if (kept.data[i] == data) return true;
@@ -91,11 +92,15 @@ int BlockPrefetch::KeptCount() { return Kept().count; }
 void BlockPrefetch::ClearKept() {
   KeptBlocks& kept = Kept();
   for (int i = 0; i < KeptBlocks::kSlots; ++i) {
-    kept.data[i] = nullptr;
+    kept.data[i] = 0;
     kept.decoded[i].Clear();
   }
   kept.count = 0;
   kept.bytes = 0;
+}
+
+bool IsSlowBlock(const uint8_t* data, int32_t stored) {
+  return stored >= 4 && static_cast<uint32_t>(LoadI32(data)) == lk::lzr::kLzrBlockMagic;
 }
 
 int DecodeStoredBlock(const uint8_t* data, int32_t stored, uint32_t checksum, bool verify,
@@ -107,7 +112,12 @@ int DecodeStoredBlock(const uint8_t* data, int32_t stored, uint32_t checksum, bo
 
 void BlockPrefetch::Run(void* arg) {
   Job& job = *static_cast<Job*>(arg);
-  job.code = DecodeStoredBlock(job.data, job.stored, job.checksum, job.verify, job.out);
+  // The stored bytes are read here, by the worker, and held only while
+  // they are decoded.
+  lk::String in;
+  job.code = job.source->ReadAt(job.at, in.SetLengthExact(job.stored), job.stored)
+                 ? DecodeStoredBlock(in.Bytes(), job.stored, job.checksum, job.verify, job.out)
+                 : kCorruptImageRead;
 }
 
 void BlockPrefetch::Reset() {
@@ -119,11 +129,12 @@ void BlockPrefetch::Reset() {
     first_ = (first_ + 1) % kDepth;
   }
   first_ = 0;
-  ahead_ = nullptr;
+  ahead_ = 0;
   aheadUnread_ = 0;
+  aheadBytes_ = 0;
 }
 
-void BlockPrefetch::Fill(const uint8_t* next, int32_t unread, bool verify) {
+void BlockPrefetch::Fill(ByteSource& source, int64_t start, int32_t next, int32_t unread, bool verify) {
   lk::WorkerPool* pool = Pool();
   if (pool == nullptr) return;
   if (count_ == 0) {
@@ -135,29 +146,42 @@ void BlockPrefetch::Fill(const uint8_t* next, int32_t unread, bool verify) {
   int depth = pool->Workers() < kDepth ? pool->Workers() : kDepth;
   if (!keeping_) depth -= KeptCount();
   while (count_ < depth && aheadUnread_ >= 8) {
-    const int32_t stored = LoadI32(ahead_);
+    uint8_t head[8];
+    if (!source.ReadAt(start + ahead_, head, 8)) return;
+    const int32_t stored = LoadI32(head);
     if (stored <= 0 || stored > aheadUnread_ - 8) return;
     if (IsKept(ahead_ + 8)) {
       // Decoded already by the walk before: passed over.
-      ahead_ += 8 + int64_t{stored};
+      ahead_ += 8 + stored;
       aheadUnread_ -= 8 + stored;
       continue;
     }
+    // The stored block's own header tells its kind and decoded length.
+    uint8_t kind[8] = {};
+    if (stored >= 8 && !source.ReadAt(start + ahead_ + 8, kind, 8)) return;
+    const bool slow = IsSlowBlock(kind, stored);
+    const int32_t decoded = lk::BlockDecodedLength(kind, stored < 8 ? 0 : 8);
+    if (!slow && count_ > 0 && aheadBytes_ + Kept().bytes + decoded > kFastAheadBytes) return;
     Job& job = jobs_[(first_ + count_) % kDepth];
+    job.source = &source;
+    job.at = start + ahead_ + 8;
+    job.decoded = decoded > 0 ? decoded : 0;
+    job.slow = slow;
     job.data = ahead_ + 8;
     job.stored = stored;
-    job.checksum = static_cast<uint32_t>(LoadI32(ahead_ + 4));
+    job.checksum = static_cast<uint32_t>(LoadI32(head + 4));
     job.verify = verify;
     job.code = 0;
     job.ticket = pool->Post(lk::ThreadJob{&BlockPrefetch::Run, &job});
     if (job.ticket < 0) return;
     ++count_;
-    ahead_ += 8 + int64_t{stored};
+    aheadBytes_ += job.decoded;
+    ahead_ += 8 + stored;
     aheadUnread_ -= 8 + stored;
   }
 }
 
-bool BlockPrefetch::Take(const uint8_t* data, lk::String& out, int& code) {
+bool BlockPrefetch::Take(int32_t data, lk::String& out, int& code, bool& slow) {
   if (count_ == 0) return false;
   Job& job = jobs_[first_];
   if (job.data != data) {
@@ -170,6 +194,8 @@ bool BlockPrefetch::Take(const uint8_t* data, lk::String& out, int& code) {
   out.Swap(job.out);
   job.out.Clear();
   code = job.code;
+  slow = job.slow;
+  aheadBytes_ -= job.decoded;
   first_ = (first_ + 1) % kDepth;
   --count_;
   return true;

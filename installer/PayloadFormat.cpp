@@ -198,6 +198,20 @@ int BuildUninstallerImage(ByteSource& file, const PayloadSection& section, bool 
     return kCorruptNone;
   }
 
+  // The builder starts the payload on a page of the file; the zeros in
+  // front of it follow the engine's last section and are not the engine's.
+  int64_t engineEnd = 0;
+  for (int32_t j = 0; j < section.SectionCount; ++j) {
+    const int64_t slot = section.TableOffset + int64_t{j} * kSectionHeaderSize;
+    if (j == section.SectionIndex || slot + kSectionHeaderSize > head.Length()) continue;
+    const uint8_t* h = head.Bytes() + slot;
+    if (LoadU32(h + 16) > 0 && int64_t{LoadU32(h + 20)} + LoadU32(h + 16) > engineEnd)
+      engineEnd = int64_t{LoadU32(h + 20)} + LoadU32(h + 16);
+  }
+  int32_t cut = head.Length();
+  while (engineEnd > 0 && cut > engineEnd && head.Bytes()[cut - 1] == 0) --cut;
+  head.TruncateAt(cut);
+
   int64_t trailing = fileLength - int64_t{section.RawOffset} - section.RawSize;
   // Signing tools align the table to eight bytes with zeros; that padding
   // belongs to the signature, not to the program.

@@ -142,6 +142,8 @@ class ByteSource {
   /// Total length in bytes.
   virtual int64_t Length() = 0;
   /// Reads exactly n bytes at the offset; false when they are not there.
+  /// The archive's decoders call it from their threads while the reader
+  /// calls it from its own.
   virtual bool ReadAt(int64_t offset, void* buffer, int32_t n) = 0;
 };
 

@@ -1,5 +1,8 @@
 #include "core/win/File.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "core/Fatal.h"
 #include "core/FileError.h"
 #include "core/MarkedText.h"
@@ -142,7 +145,8 @@ int File::Open(const String& path, uint32_t flags, uint32_t attributes) {
 int File::OpenHandle(uint32_t flags, uint32_t attributes) {
   const bool wantRead = !(flags & kOpenNoRead);
   const bool wantWrite = !(flags & kOpenNoWrite);
-  const DWORD access = (wantRead ? GENERIC_READ : 0) | (wantWrite ? GENERIC_WRITE : 0);
+  const DWORD access =
+      (wantRead ? GENERIC_READ : 0) | (wantWrite ? GENERIC_WRITE : 0) | ((flags & kOpenMayRename) ? DELETE : 0);
   HANDLE h = INVALID_HANDLE_VALUE;
   int sharingRetries = 0;
   for (int attempt = 0;; ++attempt) {
@@ -347,6 +351,58 @@ bool File::Write(const void* buffer, int32_t n) {
     // A short write goes on with the rest: the next call either writes it
     // or fails with the real reason.
     done += static_cast<int32_t>(wrote);
+  }
+  return true;
+}
+
+bool File::RenameOpen(const String& target) {
+  // The native call (every version since NT) takes an NT path: the full
+  // path behind "\??\", a network path as "\??\UNC\server\share".
+  using SetInformationFn = LONG(WINAPI*)(HANDLE, void* status, void* info, ULONG length, int kind);
+  constexpr int kFileRenameInformation = 10;
+  static const auto set = reinterpret_cast<SetInformationFn>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtSetInformationFile")));
+  constexpr DWORD kUnits = 1024;
+  struct {
+    BOOLEAN ReplaceIfExists;
+    HANDLE RootDirectory;
+    ULONG FileNameLength;
+    wchar_t FileName[kUnits + 8];
+  } info{};
+  wchar_t full[kUnits];
+  const DWORD n = ::GetFullPathNameW(MarkedToWide(target).WideW(), kUnits, full, nullptr);
+  if (set == nullptr || !HasHandle(handle_) || n < 3 || n >= kUnits) return false;
+  const wchar_t* rest = full;
+  const wchar_t* prefix = L"\\??\\";
+  if (full[0] == L'\\') {
+    // "\\?\" and "\\.\" paths are left to the caller.
+    if (full[1] != L'\\' || full[2] == L'?' || full[2] == L'.') return false;
+    rest = full + 2;
+    prefix = L"\\??\\UNC\\";
+  } else if (full[1] != L':') {
+    return false;
+  }
+  const size_t head = ::lstrlenW(prefix), tail = n - static_cast<size_t>(rest - full);
+  std::memcpy(info.FileName, prefix, head * sizeof(wchar_t));
+  std::memcpy(info.FileName + head, rest, tail * sizeof(wchar_t));
+  info.ReplaceIfExists = TRUE;
+  info.FileNameLength = static_cast<ULONG>((head + tail) * sizeof(wchar_t));
+  ULONG_PTR status[2] = {};
+  return set(H(handle_), status, &info, static_cast<ULONG>(offsetof(decltype(info), FileName) + info.FileNameLength),
+             kFileRenameInformation) >= 0;
+}
+
+bool File::ReadExactAt(int64_t offset, void* buffer, int32_t n) const {
+  if (inMemory_ || !HasHandle(handle_) || offset < 0 || n < 0) return false;
+  for (int32_t done = 0; done < n;) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset + done));
+    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset + done) >> 32);
+    DWORD got = 0;
+    if (!::ReadFile(H(handle_), static_cast<uint8_t*>(buffer) + done, static_cast<DWORD>(n - done), &got, &at) ||
+        got == 0)
+      return false;
+    done += static_cast<int32_t>(got);
   }
   return true;
 }

@@ -34,6 +34,7 @@ enum FileOpenFlags : uint32_t {
   kOpenTestOnly = 0x800,         ///< close again at once (existence and access test)
   kOpenNoSharingRetry = 0x1000,  ///< do not retry on a sharing violation
   kOpenWidePath = 0x2000,        ///< the path String holds UTF-16 text
+  kOpenMayRename = 0x4000,       ///< also the right to rename it (RenameOpen)
   /// Temporary-file kinds in the top three bits.
   kTempInTempFolder = 0x20000000,    ///< new unique file in the temporary folder
   kTempInGivenFolder = 0x40000000,   ///< new unique file in the folder given as path
@@ -78,6 +79,11 @@ class File : public Stream {
   bool Write(const String& bytes) { return Write(bytes.Data(), bytes.Length()); }
   /// Reads count bytes from start into out; only when start + count <= length.
   bool ReadRange(int64_t start, int32_t count, String& out);
+  /// Reads exactly n bytes at `offset` of a file that is not in memory, by
+  /// a positioned read: several threads may read one handle at once this
+  /// way (the position it leaves behind is not to be relied on). Leaves no
+  /// error text, so threads share nothing.
+  bool ReadExactAt(int64_t offset, void* buffer, int32_t n) const;
   /// Copies count bytes from start to another stream, in pieces of 4,096 bytes.
   bool CopyTo(StreamWriter& target, int64_t start, int64_t count);
 
@@ -103,6 +109,12 @@ class File : public Stream {
   int64_t Length() const;
   /// Cuts the file (or the memory content) at the current position.
   bool Truncate();
+
+  /// Renames the open file (opened with kOpenMayRename) to the full path
+  /// `target`, replacing a file there, through its handle: no second open
+  /// by name. False, with nothing changed, when the system refuses or the
+  /// path has a form this cannot name (the caller then renames by path).
+  bool RenameOpen(const String& target);
 
   bool GetTimes(FileTimes& times);
   /// Sets the times; a zero member leaves that time unchanged.

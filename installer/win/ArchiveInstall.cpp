@@ -129,6 +129,8 @@ void FollowUp(const ArchiveEntry& entry, const lk::String& destination, ArchiveR
   }
 }
 
+constexpr int32_t kStatusAtOnceBytes = 1 << 20;
+
 void InstallEntry(const ArchiveEntry& entry, EntryData& data, EngineVariables& variables, const DestinationFolders& folders,
                   ArchiveRecords& records) {
   SetupConfig& config = GlobalSetupConfig();
@@ -141,10 +143,14 @@ void InstallEntry(const ArchiveEntry& entry, EntryData& data, EngineVariables& v
   installLine.Append(" >>> ");
   installLine.Append(destination);
 
-  if (config.Flag(kHideFileNames) || entry.Name == kHiddenEntryName) {
-    SetStatus(Message(54));
+  // A file that takes a while to write is named at once; the many small
+  // ones are named when the window is due for an update.
+  const lk::String& status =
+      config.Flag(kHideFileNames) || entry.Name == kHiddenEntryName ? Message(54) : destination;
+  if (entry.DataSize >= kStatusAtOnceBytes) {
+    SetStatus(status);
   } else {
-    SetStatus(destination);
+    SetStatusWhenDue(status);
   }
   // A target too long for the system is refused before any call on it;
   // its data is still passed over and checked.

@@ -280,11 +280,16 @@ bool WriteEntryFile(const lk::String& path, EntryData& data, const StampRecord& 
   Outcome outcome = Outcome::kWriteFailed;
   DWORD error = 0;
   bool partialFile = false;
+  // Without a read-back the complete file is renamed through the handle it
+  // was written with, which costs no second open by name.
+  const bool renameOpen = !verify && partial != path;
+  bool renamed = false;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const bool firstPass = streamed && attempt == 0;
     if (streamed && attempt > 0 && source == &data) break;  // the data is gone: nothing to try again with
     lk::File file;
-    const uint32_t access = firstPass && verify ? 0u : static_cast<uint32_t>(lk::kOpenNoRead);
+    const uint32_t access = (firstPass && verify ? 0u : static_cast<uint32_t>(lk::kOpenNoRead)) |
+                            (renameOpen ? static_cast<uint32_t>(lk::kOpenMayRename) : 0u);
     const bool opened = file.Open(partial, lk::kCreateAlways | access | lk::kOpenNoSharingRetry) == lk::kFileOk;
     Pass pass;
     if (opened) {
@@ -298,6 +303,11 @@ bool WriteEntryFile(const lk::String& path, EntryData& data, const StampRecord& 
       const lk::FileStamp when = ToFileStamp(stamp);
       file.SetStamps(&when, nullptr, &when, false);
     }
+    // Streamed data's checksum is compared before the file may replace
+    // the target.
+    const bool endedEarly = ok && firstPass;
+    const int ended = endedEarly ? data.End() : 0;
+    if (ok && renameOpen && ended == 0) renamed = file.RenameOpen(path);
     if (!ok) error = pass.Error;
     if (opened && !file.Close() && ok) {
       error = ::GetLastError();
@@ -320,7 +330,7 @@ bool WriteEntryFile(const lk::String& path, EntryData& data, const StampRecord& 
           corrupt = Drain(data);
         }
       }
-      if (corrupt == 0) corrupt = data.End();
+      if (corrupt == 0) corrupt = endedEarly ? ended : data.End();
       if (corrupt != 0) {
         // The archive is damaged: nothing of this entry may stay behind,
         // and the file it would have replaced stays as it was.
@@ -362,12 +372,13 @@ bool WriteEntryFile(const lk::String& path, EntryData& data, const StampRecord& 
 
   bool complete = false;  // the whole data is in the partial file, only the rename failed
   if (outcome == Outcome::kWritten) {
+    const lk::String& written = renamed ? path : partial;
     if (attributes != 0xFFFFFFFFu) {
-      const int32_t now = lk::ReadAttributes(partial);
+      const int32_t now = lk::ReadAttributes(written);
       if (now >= 0)
-        lk::WriteAttributes(partial, (static_cast<uint32_t>(now) & ~kEntryAttributeMask) | (attributes & kEntryAttributeMask));
+        lk::WriteAttributes(written, (static_cast<uint32_t>(now) & ~kEntryAttributeMask) | (attributes & kEntryAttributeMask));
     }
-    if (partial == path || RenameOver(partial, path, config.Flag(kClearReadOnly), error)) return true;
+    if (written == path || RenameOver(partial, path, config.Flag(kClearReadOnly), error)) return true;
     complete = true;
     partialFile = true;
   }

@@ -14,14 +14,20 @@ namespace {
 
 CorruptTextSource gCorruptText = nullptr;
 
-// Reads the executable through the file layer at absolute offsets.
+// Reads the executable through the file layer at absolute offsets, by
+// positioned reads: the archive's decoders read it from their threads.
 class FileByteSource : public ByteSource {
  public:
   explicit FileByteSource(lk::File& file) : file_(file) {}
   int64_t Length() override { return file_.Length(); }
   bool ReadAt(int64_t offset, void* buffer, int32_t n) override {
     if (n < 0 || offset < 0) return false;
-    return file_.Seek(offset) && (n == 0 || file_.ReadExact(buffer, n));
+    // Wine checks a read's buffer by rewriting a byte of every page. A fresh
+    // page that is read first is the shared zero page, and rewriting it
+    // costs a copy and a flush on every processor that runs a thread of this
+    // process (the decoders): each page is written first instead.
+    for (int32_t at = 0; at < n; at += 4096) static_cast<uint8_t*>(buffer)[at] = 0;
+    return n == 0 || file_.ReadExactAt(offset, buffer, n);
   }
 
  private:
@@ -110,36 +116,33 @@ UninstallerBytes Payload::UninstallerImageBytes() const {
 }
 
 void Payload::LoadArchive(bool external, bool compressed, bool verifyBlocks) {
-  const uint8_t* archive = nullptr;
+  // The archive is read from the executable's file in windows, never where
+  // the loader mapped it: touched pages of the mapping stay resident, so
+  // reading it there would make the process as large as the archive.
+  static FileByteSource source(*file_);
+  const int64_t start = int64_t{section_.RawOffset} + archiveOffset_;
   int64_t amount = 0;
   if (external) {
-    FileByteSource source(*file_);
-    const int64_t start = int64_t{section_.RawOffset} + archiveOffset_;
     amount = WithoutSigningPadding(UnsignedLength(source, signature_) - start, header_.ArchiveSize, signature_);
-    // The amount must match before anything is allocated for it.
-    if (amount != header_.ArchiveSize) Corrupt(kCorruptArchiveAmount);
-    if (!file_->ReadRange(start, static_cast<int32_t>(amount), externalArchive_))
-      lk::FatalF(kExternalArchiveReadFormat, static_cast<int>(amount), static_cast<int>(start));
-    archive = externalArchive_.Bytes();
   } else {
-    // An archive end beyond the mapped section cannot be read.
+    // An archive end beyond the mapped section is not the image's.
     if (header_.PayloadEnd > mapped_) Corrupt(kCorruptArchiveAmount);
-    archive = payload_ + archiveOffset_;
     amount = int64_t{header_.PayloadEnd} - archiveOffset_;
   }
-  FailIf(CheckArchiveBytes(archive, amount, header_));
   const bool digests = hasDigest_ && !external;
-  if (digests && lk::Crc32c(archive, header_.ArchiveSize) != digest_.ArchiveDigest) Corrupt(kCorruptArchiveDigest);
-  FailIf(CheckArchiveBeforeInstall(archive, header_.ArchiveSize, compressed, verifyBlocks, header_.EntrySizes,
+  const int sums = CheckArchiveSums(source, start, amount, header_, digests ? &digest_.ArchiveDigest : nullptr);
+  if (sums == kCorruptImageRead && external)
+    lk::FatalF(kExternalArchiveReadFormat, static_cast<int>(amount), static_cast<int>(start));
+  FailIf(sums);
+  FailIf(CheckArchiveBeforeInstall(source, start, header_.ArchiveSize, compressed, verifyBlocks, header_.EntrySizes,
                                    digests ? &digest_.EntryDigests : nullptr));
-  archive_.Begin(archive, header_.ArchiveSize, compressed, verifyBlocks);
+  archive_.Begin(source, start, header_.ArchiveSize, compressed, verifyBlocks);
 }
 
 void Payload::NextEntry(lk::String& record) { FailIf(archive_.Next(record)); }
 
 void Payload::FinishArchive() {
   FailIf(archive_.Finish());
-  externalArchive_.Clear();
 }
 
 int32_t Payload::EntrySize(int32_t index) const {

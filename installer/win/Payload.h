@@ -78,7 +78,6 @@ class Payload {
   const uint8_t* payload_ = nullptr;
   int64_t mapped_ = 0;
   int32_t archiveOffset_ = 0;
-  lk::String externalArchive_;
   ArchiveStream archive_;
   PayloadDigest digest_;
   bool hasDigest_ = false;

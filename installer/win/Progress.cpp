@@ -56,6 +56,15 @@ void SetStatus(const lk::String& text) {
 
 void SetStatus(const char* text) { SetStatus(lk::String(text != nullptr ? text : "")); }
 
+void SetStatusWhenDue(const lk::String& text) {
+  Record().state.detail = text;
+  const uint32_t now = ::GetTickCount();
+  if (!PumpDue(now)) return;
+  NotePump(now);
+  win::ShowProgressDetail(text);
+  PumpMessages();
+}
+
 ProgressListener g_progressListener = nullptr;
 
 void SetProgressListener(ProgressListener listener) { g_progressListener = listener; }
@@ -64,7 +73,14 @@ void SetProgress(int percent) {
   if (percent < 0) percent = 0;
   if (percent > 100) percent = 100;
   Record().state.percent = percent;
-  win::ShowProgressPercent(percent);
+  // The bar is moved only when its value changes: the walk sets it per file.
+  static HWND shownIn = nullptr;
+  static int shown = -1;
+  if (percent != shown || win::Engine().ProgressWindow != shownIn) {
+    shown = percent;
+    shownIn = win::Engine().ProgressWindow;
+    win::ShowProgressPercent(percent);
+  }
   if (g_progressListener != nullptr) g_progressListener(percent);
   PumpWhenDue();
 }

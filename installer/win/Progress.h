@@ -21,6 +21,10 @@ void StartStep(int messageNumber);
 /// Shows `text` as the detail text.
 void SetStatus(const lk::String& text);
 void SetStatus(const char* text);
+/// Records `text` as the detail text but shows it only when the window is
+/// due for an update (PumpInterval.h): a loop over many files sets one per
+/// file, and each shown text costs round trips to the window system.
+void SetStatusWhenDue(const lk::String& text);
 
 /// Moves the progress bar to `percent` (clamped to 0..100).
 void SetProgress(int percent);

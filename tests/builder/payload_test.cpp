@@ -241,7 +241,8 @@ TEST(PeWriter, AppendedSectionIsFoundAndRemovesCleanly) {
   EXPECT_EQ(ReadU32(image, kTestPeOffset + 32), 0x400u + 0x2000u);
   EXPECT_EQ(ReadU32(image, kTestPeOffset + 88), 0u);
   EXPECT_EQ(placed.VirtualAddress, 0x4000u);
-  EXPECT_EQ(placed.RawOffset % 0x200, 0u);
+  // The payload starts on a page of the file, so that Wine maps it.
+  EXPECT_EQ(placed.RawOffset % 0x1000, 0u);
 
   sea::MemoryByteSource source(image.data(), static_cast<int64_t>(image.size()));
   sea::PayloadSection section;

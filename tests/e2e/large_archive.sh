@@ -3,9 +3,10 @@
 # compressed in 4 MB blocks, and an archive of 3,000 small files in 30
 # folders, install correctly. The engine's peak memory (VmHWM of its Wine
 # process) is measured and printed for each, with the payload size for
-# comparison. Large entries are streamed block by block, so the peak must
-# stay below the mapped payload plus two blocks plus 64 MB (the Wine process
-# itself and the engine's own working set).
+# comparison. The archive is read from the file block by block and large
+# entries are streamed, so the peak does not grow with the payload: it stays
+# below two blocks, the 16 MB read or decoded ahead, and 64 MB (the Wine
+# process itself and the engine's own working set).
 # prefixes: win64
 . "$BRISOLT_LIB"
 . "$BRISOLT_SOURCE_DIR/tests/e2e/lib/install.bash"
@@ -43,11 +44,11 @@ run_measured() {
 }
 
 # assert_peak_below WHAT SETUP BLOCK_BYTES - the measured peak stays below
-# the installer's size (the mapped payload) + 2 blocks + 64 MB.
+# 2 blocks + 16 MB + 64 MB, whatever the installer's size.
 assert_peak_below() {
   local what=$1 setup=$2 block=$3 payload_kb limit_kb
   payload_kb=$(($(stat -c %s "$setup") / 1024))
-  limit_kb=$((payload_kb + 2 * block / 1024 + 65536))
+  limit_kb=$((2 * block / 1024 + 16384 + 65536))
   echo "$what: payload ${payload_kb} KB, engine peak memory ${PEAK_KB} KB, bound ${limit_kb} KB"
   assert_success "$what: peak memory ${PEAK_KB} KB below ${limit_kb} KB" test "$PEAK_KB" -gt 0 -a "$PEAK_KB" -lt "$limit_kb"
 }

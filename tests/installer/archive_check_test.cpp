@@ -177,8 +177,9 @@ namespace sea {
 namespace {
 
 TEST(ArchiveCheckTest, CompressedBlocksDecodedOnceAreKeptForTheInstallationWalk) {
-  // Three compressed blocks: the check keeps them (as far as the decoders'
-  // room goes), the walk after it takes them and frees what is left.
+  // Three compressed blocks: the check keeps range-coded ones (as far as
+  // the decoders' room goes), the walk after it takes them and frees what
+  // is left.
   std::vector<Entry> entries;
   for (int i = 0; i < 3; ++i) {
     std::string text;
@@ -187,18 +188,28 @@ TEST(ArchiveCheckTest, CompressedBlocksDecodedOnceAreKeptForTheInstallationWalk)
   }
   const Built raw = Build(entries);
   // The same records, each block compressed.
-  std::string archive;
-  for (size_t at = 0; at < raw.archive.size();) {
-    const uint32_t stored = uint8_t(raw.archive[at]) | uint8_t(raw.archive[at + 1]) << 8 |
-                            uint32_t{uint8_t(raw.archive[at + 2])} << 16;
-    std::vector<uint8_t> packed;
-    ASSERT_TRUE(lk::compress::CompressBlock(raw.archive.data() + at + 8, static_cast<int32_t>(stored),
-                                            lk::compress::kLevelMax, packed));
-    AppendWord(archive, static_cast<uint32_t>(packed.size()));
-    AppendWord(archive, lk::Checksum(packed.data(), static_cast<int32_t>(packed.size())));
-    archive.append(packed.begin(), packed.end());
-    at += 8 + stored;
-  }
+  auto compressed = [&raw](int level) {
+    std::string archive;
+    for (size_t at = 0; at < raw.archive.size();) {
+      const uint32_t stored = uint8_t(raw.archive[at]) | uint8_t(raw.archive[at + 1]) << 8 |
+                              uint32_t{uint8_t(raw.archive[at + 2])} << 16;
+      std::vector<uint8_t> packed;
+      EXPECT_TRUE(lk::compress::CompressBlock(raw.archive.data() + at + 8, static_cast<int32_t>(stored), level, packed));
+      AppendWord(archive, static_cast<uint32_t>(packed.size()));
+      AppendWord(archive, lk::Checksum(packed.data(), static_cast<int32_t>(packed.size())));
+      archive.append(packed.begin(), packed.end());
+      at += 8 + stored;
+    }
+    return archive;
+  };
+  // Bit-stream blocks decode again faster than they are worth keeping.
+  const std::string fast = compressed(lk::compress::kLevelDefault);
+  ASSERT_EQ(CheckArchiveBeforeInstall(reinterpret_cast<const uint8_t*>(fast.data()), static_cast<int32_t>(fast.size()),
+                                      true, true, raw.sizes, &raw.digests),
+            kCorruptNone);
+  EXPECT_EQ(BlockPrefetch::KeptCount(), 0);
+
+  const std::string archive = compressed(lk::compress::kLevelMax);
   const auto* bytes = reinterpret_cast<const uint8_t*>(archive.data());
   const int32_t amount = static_cast<int32_t>(archive.size());
   ASSERT_EQ(CheckArchiveBeforeInstall(bytes, amount, true, true, raw.sizes, &raw.digests), kCorruptNone);
@@ -223,6 +234,34 @@ TEST(ArchiveCheckTest, CompressedBlocksDecodedOnceAreKeptForTheInstallationWalk)
                                       raw.sizes, &raw.digests),
             kCorruptNone);
   EXPECT_EQ(BlockPrefetch::KeptCount(), 0);
+}
+
+TEST(ArchiveSums, WindowedSumsEqualTheWholeArchiveChecks) {
+  // Lengths around the window's size and not a multiple of four: the sums
+  // carried over the windows must give the one-pass values.
+  for (int64_t length : {int64_t{0}, int64_t{3}, int64_t{kSumWindow} - 1, int64_t{kSumWindow},
+                         2 * int64_t{kSumWindow} + 3}) {
+    std::string file(5 + static_cast<size_t>(length), '\0');
+    for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>(i * 131 + (i >> 9));
+    const uint8_t* archive = reinterpret_cast<const uint8_t*>(file.data()) + 5;
+    PayloadHeader header;
+    header.ArchiveSize = static_cast<int32_t>(length);
+    header.ArchiveChecksum = lk::Checksum(archive, header.ArchiveSize);
+    const uint32_t digest = lk::Crc32c(archive, length);
+    const uint32_t wrong = digest ^ 1;
+    MemoryByteSource source(reinterpret_cast<const uint8_t*>(file.data()), static_cast<int64_t>(file.size()));
+    SCOPED_TRACE(length);
+    ASSERT_EQ(CheckArchiveBytes(archive, length, header), kCorruptNone);
+    EXPECT_EQ(CheckArchiveSums(source, 5, length, header, nullptr), kCorruptNone);
+    EXPECT_EQ(CheckArchiveSums(source, 5, length, header, &digest), kCorruptNone);
+    EXPECT_EQ(CheckArchiveSums(source, 5, length, header, &wrong), kCorruptArchiveDigest);
+    EXPECT_EQ(CheckArchiveSums(source, 5, length + 1, header, nullptr), kCorruptArchiveAmount);
+    if (length == 0) continue;
+    EXPECT_EQ(CheckArchiveSums(source, 6, length, header, nullptr), kCorruptImageRead);  // runs past the end
+    header.ArchiveChecksum ^= 1;
+    // The checksum's code comes first when both differ.
+    EXPECT_EQ(CheckArchiveSums(source, 5, length, header, &wrong), kCorruptArchiveChecksum);
+  }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // Entries read from the archive stream field by field and piece by piece:
 // the data comes back intact across block borders, a compressed archive
-// holds about one decoded block at a time, raw blocks are read where they
-// lie, skipped entries are passed over, and damage keeps its codes.
+// holds about one decoded block at a time, a raw one about kRawAhead bytes,
+// every archive byte is read once from the source, skipped entries are
+// passed over, and damage keeps its codes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -97,15 +99,37 @@ struct Walk {
   std::vector<std::string> Data;  // empty for skipped entries
   std::vector<bool> Streamed;
   int64_t MostDecoded = 0;        // the most decoded bytes held while pieces were read
-  bool PiecesInArchive = true;    // every piece pointed into the archive bytes
+  int64_t BytesRead = 0;          // archive bytes read from the source
+};
+
+// The archive behind a few bytes of something else, as in the installer's
+// file; counts what is read (the decoders read from their threads) and can
+// fail from a given offset on.
+class ArchiveFile : public ByteSource {
+ public:
+  static constexpr int64_t kStart = 7;
+  explicit ArchiveFile(const std::string& archive) : bytes_(std::string(kStart, 'x') + archive) {}
+  int64_t Length() override { return static_cast<int64_t>(bytes_.size()); }
+  bool ReadAt(int64_t offset, void* buffer, int32_t n) override {
+    if (offset < kStart || n < 0 || offset + n > Length() || offset + n > failFrom_) return false;
+    std::copy_n(bytes_.data() + offset, n, static_cast<char*>(buffer));
+    read_ += n;
+    return true;
+  }
+  int64_t Read() const { return read_; }
+  void FailFrom(int64_t archiveOffset) { failFrom_ = archiveOffset < INT64_MAX - kStart ? kStart + archiveOffset : INT64_MAX; }
+
+ private:
+  std::string bytes_;
+  std::atomic<int64_t> read_{0};
+  int64_t failFrom_ = INT64_MAX;
 };
 
 // Reads every entry the way the installer does; entries whose bit is set in
 // `skip` are passed over without reading their data.
-Walk WalkArchive(const std::string& archive, const std::vector<size_t>& sizes, bool compressed, uint32_t skip = 0) {
+Walk WalkFile(ArchiveFile& file, int32_t amount, const std::vector<size_t>& sizes, bool compressed, uint32_t skip) {
   ArchiveStream stream;
-  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(archive.data());
-  stream.Begin(bytes, static_cast<int32_t>(archive.size()), compressed, true);
+  stream.Begin(file, ArchiveFile::kStart, amount, compressed, true);
   Walk walk;
   for (size_t i = 0; i < sizes.size(); ++i) {
     if ((walk.Code = stream.OpenRecord())) return walk;
@@ -122,7 +146,6 @@ Walk WalkArchive(const std::string& archive, const std::vector<size_t>& sizes, b
         if ((walk.Code = data.Next(piece, length))) return walk;
         if (length == 0) break;
         walk.MostDecoded = std::max(walk.MostDecoded, stream.RecordQueued());
-        if (piece < bytes || piece + length > bytes + archive.size()) walk.PiecesInArchive = false;
         got.append(reinterpret_cast<const char*>(piece), static_cast<size_t>(length));
       }
       if ((walk.Code = data.End())) return walk;
@@ -131,6 +154,25 @@ Walk WalkArchive(const std::string& archive, const std::vector<size_t>& sizes, b
     if ((walk.Code = data.Finish())) return walk;
   }
   walk.Code = stream.Finish();
+  return walk;
+}
+
+size_t BlockCount(const std::string& archive) {
+  size_t count = 0;
+  for (size_t at = 0; at + 8 <= archive.size(); ++count) {
+    uint32_t stored = 0;
+    for (int i = 0; i < 4; ++i) stored |= uint32_t{static_cast<uint8_t>(archive[at + i])} << (8 * i);
+    at += 8 + stored;
+  }
+  return count;
+}
+
+Walk WalkArchive(const std::string& archive, const std::vector<size_t>& sizes, bool compressed, uint32_t skip = 0,
+                 int64_t failFrom = INT64_MAX) {
+  ArchiveFile file(archive);
+  file.FailFrom(failFrom);
+  Walk walk = WalkFile(file, static_cast<int32_t>(archive.size()), sizes, compressed, skip);
+  walk.BytesRead = file.Read();
   return walk;
 }
 
@@ -143,20 +185,53 @@ TEST(ArchiveStreaming, LargeEntriesComeBackIntactInBoundedMemory) {
   constexpr size_t kBlock = 16384;
   for (bool compress : {false, true}) {
     SCOPED_TRACE(compress ? "compressed" : "raw");
-    const Walk walk = WalkArchive(Archive(entries, kBlock, compress), sizes, compress);
+    const std::string archive = Archive(entries, kBlock, compress);
+    const Walk walk = WalkArchive(archive, sizes, compress);
     ASSERT_EQ(walk.Code, kCorruptNone);
     ASSERT_EQ(walk.Data.size(), entries.size());
     for (size_t i = 0; i < entries.size(); ++i) EXPECT_TRUE(walk.Data[i] == entries[i].Data) << i;
+    // Every stored block is read once; the decoders ahead read a block's
+    // headers (16 bytes) again when they look at it.
+    EXPECT_GE(walk.BytesRead, static_cast<int64_t>(archive.size()));
+    EXPECT_LE(walk.BytesRead, static_cast<int64_t>(archive.size() + 32 * BlockCount(archive)));
     if (compress) {
       // The big entry is streamed, and never more than one block is decoded.
       EXPECT_TRUE(walk.Streamed[1]);
       EXPECT_FALSE(walk.Streamed[0]);
       EXPECT_LE(walk.MostDecoded, static_cast<int64_t>(kBlock));
     } else {
-      // Raw blocks are taken where they lie: the whole record is in view at
-      // once, without a copy, and its checksum is checked before use.
+      // A record below kRawAhead is read whole before use: its blocks'
+      // and its data's checksums are checked first, and it can be
+      // delivered again.
       for (bool streamed : walk.Streamed) EXPECT_FALSE(streamed);
-      EXPECT_TRUE(walk.PiecesInArchive);
+    }
+  }
+}
+
+TEST(ArchiveStreaming, LargeRawRecordIsStreamedWithinTheReadAhead) {
+  constexpr size_t kBlock = 1 << 20;
+  const size_t size = static_cast<size_t>(ArchiveStream::kRawAhead) + 3 * kBlock;
+  const std::vector<TestEntry> entries = {{"big.bin", Data(size, 5)}, {"after", "end"}};
+  const std::string archive = Archive(entries, kBlock, false);
+  const Walk walk = WalkArchive(archive, {size, 3}, false);
+  ASSERT_EQ(walk.Code, kCorruptNone);
+  EXPECT_TRUE(walk.Data[0] == entries[0].Data);
+  EXPECT_TRUE(walk.Streamed[0]);
+  EXPECT_FALSE(walk.Streamed[1]);
+  EXPECT_LE(walk.MostDecoded, ArchiveStream::kRawAhead + static_cast<int64_t>(kBlock));
+  EXPECT_EQ(walk.BytesRead, static_cast<int64_t>(archive.size()));
+}
+
+TEST(ArchiveStreaming, FailedReadOfTheSourceStopsTheWalk) {
+  // A read that fails anywhere (a block header, a raw block, a stored
+  // block of the reader or of the decoders ahead) ends the walk with 35.
+  const std::vector<TestEntry> entries = {{"a", Data(40000, 1)}, {"b", Data(40000, 2)}};
+  for (bool compress : {false, true}) {
+    const std::string archive = Archive(entries, 8192, compress);
+    for (int64_t at : {int64_t{0}, int64_t{4}, int64_t{20}, static_cast<int64_t>(archive.size() / 2),
+                       static_cast<int64_t>(archive.size()) - 1}) {
+      const Walk walk = WalkArchive(archive, {40000, 40000}, compress, 0, at);
+      EXPECT_EQ(walk.Code, kCorruptImageRead) << compress << " at " << at;
     }
   }
 }

@@ -200,6 +200,46 @@ bool ReadOnlyIsEnforced(const std::wstring& path) {
   return false;
 }
 
+TEST_F(FileTest, RenameOpenMovesTheWrittenFileOverTheTarget) {
+  // Renamed through its own handle, stamps and content kept, an existing
+  // target replaced; refused for a name the call cannot take, with nothing
+  // changed.
+  const String partial = folder_.Narrow(L"new.txt.part");
+  const String target = folder_.Narrow(L"new.txt");
+  ASSERT_TRUE(WriteWholeFile(folder_.WideOf(L"new.txt"), "old content"));
+  File file;
+  ASSERT_EQ(file.Open(partial, kCreateAlways | kOpenNoRead | kOpenMayRename), kFileOk);
+  ASSERT_TRUE(file.Write(String("new content")));
+  FileStamp when;
+  when.year = 2024;
+  when.month = 3;
+  when.day = 1;
+  when.hour = 12;
+  when.minute = 30;
+  ASSERT_TRUE(file.SetStamps(&when, nullptr, &when, false));
+  EXPECT_TRUE(file.RenameOpen(target));
+  ASSERT_TRUE(file.Close());
+  EXPECT_FALSE(FileExists(partial));
+  EXPECT_EQ(ReadWholeFile(folder_.WideOf(L"new.txt")), "new content");
+  FileStamp written;
+  File check;
+  ASSERT_EQ(check.Open(target, kOpenExisting | kOpenNoWrite), kFileOk);
+  ASSERT_TRUE(check.GetStamps(nullptr, nullptr, &written, false));
+  EXPECT_EQ(written.year, 2024);
+  EXPECT_EQ(written.minute, 30);
+  check.Close();
+
+  // A "\\?\" path is left to the caller's rename by path. (Windows also
+  // refuses a handle opened without the right to rename; Wine does not.)
+  const String other = folder_.Narrow(L"other.txt");
+  File plain;
+  ASSERT_EQ(plain.Open(other, kCreateAlways | kOpenNoRead | kOpenMayRename), kFileOk);
+  EXPECT_FALSE(plain.RenameOpen(String("\\\\?\\") + target));
+  plain.Close();
+  EXPECT_TRUE(FileExists(other));
+  EXPECT_EQ(ReadWholeFile(folder_.WideOf(L"new.txt")), "new content");
+}
+
 TEST_F(FileTest, WriteAccessToReadOnlyFileIsCode13) {
   const String path = folder_.Narrow(L"ro.txt");
   ASSERT_TRUE(WriteWholeFile(folder_.WideOf(L"ro.txt"), "abc"));
