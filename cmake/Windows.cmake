@@ -32,8 +32,8 @@ set_source_files_properties("${BRISOLT_SOURCE_DIR}/core/Checksum.cpp"
 # -O3 lifts the decoder from 486 to 667 MB/s under Wine for 10 KB of code.
 set_source_files_properties("${BRISOLT_SOURCE_DIR}/core/BlockCodec.cpp"
   PROPERTIES COMPILE_OPTIONS "-O3")
-# The range-coded kind: 81 MB/s at -O2 against 85 MB/s at -O3 under Wine
-# (i686), but 5.2 KB of code against 10 KB: -O2 (at -Os it is far slower).
+# The range-coded kind: 94 MB/s at -O2 against 96 MB/s at -O3 under Wine
+# (i686), but 7.7 KB of code against 13 KB: -O2 (at -Os it is far slower).
 set_source_files_properties("${BRISOLT_SOURCE_DIR}/core/LzrBlock.cpp"
   PROPERTIES COMPILE_OPTIONS "-O2")
 brisolt_library(lk_core SOURCES ${core_srcs} LINK brisolt_win_system)

@@ -1,5 +1,12 @@
 #include "core/Crc32c.h"
 
+#include <cstring>
+
+#if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
+#define LK_CRC32C_INSTRUCTION 1
+#endif
+
 namespace lk {
 namespace {
 
@@ -23,9 +30,42 @@ const Tables& TheTables() {
   return tables;
 }
 
+#if LK_CRC32C_INSTRUCTION
+// SSE 4.2 has an instruction for this very polynomial: four bytes every few
+// cycles, several times the tables' speed. The check before an installation runs
+// it over every decoded byte.
+__attribute__((target("sse4.2"))) uint32_t InstructionCrc(const uint8_t* p, int64_t length, uint32_t c) {
+  const uint8_t* const end = p + length;
+  for (; end - p >= 4; p += 4) {
+    uint32_t word;
+    std::memcpy(&word, p, 4);
+    c = __builtin_ia32_crc32si(c, word);
+  }
+  for (; p < end; ++p) c = __builtin_ia32_crc32qi(c, *p);
+  return c;
+}
+
+bool HasCrcInstruction() {
+  static const bool has = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(1, &a, &b, &c, &d) != 0 && (c & bit_SSE4_2) != 0;
+  }();
+  return has;
+}
+#endif
+
 }  // namespace
 
 uint32_t Crc32c(const void* bytes, int64_t length, uint32_t previous) {
+  const uint8_t* p = static_cast<const uint8_t*>(bytes);
+  if (p == nullptr || length <= 0) return previous;
+#if LK_CRC32C_INSTRUCTION
+  if (HasCrcInstruction()) return ~InstructionCrc(p, length, ~previous);
+#endif
+  return Crc32cByTable(bytes, length, previous);
+}
+
+uint32_t Crc32cByTable(const void* bytes, int64_t length, uint32_t previous) {
   const Tables& tables = TheTables();
   const uint8_t* p = static_cast<const uint8_t*>(bytes);
   uint32_t c = ~previous;

@@ -43,7 +43,8 @@ for src in "$here/decodebench.cpp" "$root/core/BlockCodec.cpp" "$root/core/Threa
   opt=-Os
   [[ "$src" == */core/BlockCodec.cpp ]] && opt=-O3
   [[ "$src" == */core/LzrBlock.cpp ]] && opt=${LZR_OPT:--O2}
-  obj="$work/$(basename "$src" .cpp).obj"
+  # Named by their path: core/Threads.cpp and core/win/Threads.cpp both exist.
+  obj="$work/$(echo "${src#"$root"/}" | tr / _ | sed "s/\.cpp$//").obj"
   "$cross" "${flags[@]}" "$opt" -c "$src" -o "$obj"
   objs+=("$obj")
 done

@@ -146,6 +146,20 @@ TEST(Crc32cTest, KnownValuesAndChaining) {
   for (int split = 0; split <= 43; ++split) EXPECT_EQ(whole, Crc32c(text + split, 43 - split, Crc32c(text, split)));
 }
 
+TEST(Crc32cTest, InstructionAndTableAgree) {
+  // Where the processor has the CRC-32C instruction, Crc32c takes it: every
+  // length around its four-byte steps, at every alignment, continuing from
+  // a value, must give the table's result.
+  uint8_t bytes[1100];
+  uint32_t x = 7;
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 16);
+  for (int length : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 63, 64, 65, 1000, 1093})
+    for (int offset = 0; offset < 4; ++offset)
+      for (uint32_t previous : {0u, 0xE3069283u})
+        EXPECT_EQ(Crc32cByTable(bytes + offset, length, previous), Crc32c(bytes + offset, length, previous))
+            << length << " bytes at +" << offset << " from " << previous;
+}
+
 TEST(Crc32cTest, SeesWhatTheAdditiveChecksumMisses) {
   // Two swapped words and two edits that cancel out: same sum, new CRC.
   uint8_t a[16] = {1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0};

@@ -108,6 +108,28 @@ TEST(LzrCodecTest, DamageIsRefusedByBothDecoders) {
   }
 }
 
+TEST(LzrCodecTest, StreamsAroundTheDecodersInputMarginDecodeAndTheirEndsAreChecked) {
+  // The decoder reads its last 64 stream bytes from a buffer of its own:
+  // streams of every length from a few bytes to well past that, their
+  // tokens ending at every offset around the switch, decode exactly, and a
+  // missing or an extra byte is refused there as anywhere.
+  std::mt19937 rng(11);
+  for (size_t n = 1; n < 240; ++n) {
+    Bytes input(n);
+    for (uint8_t& b : input) b = static_cast<uint8_t>(rng() % (n % 3 == 0 ? 256 : 4));
+    const Bytes block = Encode(input);
+    SCOPED_TRACE(testing::Message() << n << " bytes, stream " << block.size() - 8);
+    EXPECT_EQ(EngineDecode(block), input);
+    Bytes shorter = block;
+    shorter.pop_back();
+    EXPECT_EQ(EngineDecode(shorter), std::nullopt);
+    EXPECT_EQ(ReferenceLzrDecode(shorter.data(), shorter.size()), std::nullopt);
+    Bytes longer = block;
+    longer.push_back(0);
+    EXPECT_EQ(EngineDecode(longer), std::nullopt);
+  }
+}
+
 TEST(LzrCodecTest, MaximalLevelChoosesTheSmallerKind) {
   // Text: the range-coded kind. Random data: whichever is smaller, never
   // much over the input.
