@@ -16,7 +16,10 @@ builder=$BRISOLT_BIN_DIR/brisolt-build
 [ -f "$BRISOLT_ENGINE" ] || e2e_skip "the engine is not built"
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'kill "${PRIVATE_XVFB_PID:-}" 2>/dev/null; rm -rf "$work"' EXIT
+# The checks read pixels of the whole screen (the window background): on a
+# display of its own no other test's window can lie over it.
+private_display "$work/screen" || e2e_skip "no private display"
 python3 "$BRISOLT_SOURCE_DIR/tests/e2e/make_pictures.py" "$work"
 printf 'Styled.\r\n' >"$work/styled.txt"
 

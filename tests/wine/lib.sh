@@ -119,6 +119,25 @@ escape_text() {
   printf '%s\n' "$s"
 }
 
+# private_display DIR - a display of this test's own (Xvfb with its frame
+# buffer in DIR), for tests that read pixels of the whole screen: on the
+# shared display another test's full-screen window may lie over theirs.
+# screenshot then reads it; the server ends with the test's shell.
+private_display() {
+  local dir=$1 _
+  mkdir -p "$dir"
+  Xvfb -displayfd 8 -nolisten tcp -screen 0 1280x1024x24 -fbdir "$dir" \
+    8>"$dir/display" 9>&- </dev/null >"$dir/xvfb.log" 2>&1 &
+  PRIVATE_XVFB_PID=$!
+  for _ in $(seq 1 100); do
+    [ -s "$dir/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$dir/display" ] || { echo "private display did not start" >&2; cat "$dir/xvfb.log" >&2; return 1; }
+  export DISPLAY=":$(tr -dc 0-9 <"$dir/display")"
+  PRIVATE_SCREEN_DIR=$dir
+}
+
 # screenshot NAME - saves the virtual screen as
 # $BRISOLT_BUILD_DIR/screenshots/<test>-NAME.png. All Wine tests of a run share
 # one display, so windows of tests running in parallel may show too; run one
@@ -128,7 +147,7 @@ screenshot() {
   local out=$dir/${BRISOLT_TEST_NAME:-e2e}-$1.png
   mkdir -p "$dir"
   if python3 "$(dirname "${BASH_SOURCE[0]}")/xwd2png.py" \
-      "${BRISOLT_WINE_DIR:?}/Xvfb_screen0" "$out"; then
+      "${PRIVATE_SCREEN_DIR:-${BRISOLT_WINE_DIR:?}}/Xvfb_screen0" "$out"; then
     echo "screenshot: $out"
   else
     echo "screenshot: failed for $out" >&2
