@@ -118,6 +118,11 @@ assert_success "mark R: removable" wine reg add 'HKLM\Software\Wine\Drives' /v r
 # The mount manager reads the drive types when the Wine session starts.
 wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
+# Under load the new session may answer before R: is there: wait for it.
+for _ in $(seq 1 40); do
+  wine cmd /c 'cd /d R:\ && echo present' 2>/dev/null | grep -q present && break
+  sleep 0.5
+done
 # A product found installed goes into its earlier folder whatever /d says:
 # no uninstall entry may be left.
 for view in 32 64; do
@@ -126,6 +131,8 @@ done
 run_setup_auto "$work/setup.exe" '/d:"R:\ShortcutTest"'
 assert_eq 1 "$EXIT_CODE" "exit code on the removable drive"
 assert_success "installed on the removable drive" test -f "$work/stick/ShortcutTest/viewer.exe"
+[ -f "$work/stick/ShortcutTest/viewer.exe" ] ||
+  echo "the removable-drive installation went to: $(find "$(drive_c)" -name viewer.exe -newer "$work/setup.exe" 2>/dev/null)" >&2
 assert_success "no root shortcut on a removable drive of another bus" test ! -e "$work/stick/Run Viewer.lnk"
 rm -f "$WINEPREFIX/dosdevices/r:"
 e2e_finish
