@@ -99,6 +99,11 @@ void BlockPrefetch::ClearKept() {
   kept.bytes = 0;
 }
 
+void BlockPrefetch::StartDecoders() {
+  Pool();
+  Kept();
+}
+
 bool IsSlowBlock(const uint8_t* data, int32_t stored) {
   return stored >= 4 && static_cast<uint32_t>(LoadI32(data)) == lk::lzr::kLzrBlockMagic;
 }

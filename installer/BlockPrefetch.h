@@ -68,6 +68,10 @@ class BlockPrefetch {
   static int KeptCount();
   /// Frees every kept block.
   static void ClearKept();
+  /// Starts the decoding threads (once per process) and makes the blocks
+  /// kept between walks ready: a thread other than the main one that walks
+  /// an archive then meets them made already.
+  static void StartDecoders();
 
  private:
   struct Job {

@@ -152,6 +152,7 @@ void PrepareFolders(const SetupConfig& config) {
 void LoadArchive(const SetupConfig& config) {
   SetStatus(Message(kMessageChecking));
   SetProgress(21);
+  // The check started early with the same settings is waited for here.
   ThePayload().LoadArchive(config.ExternalArchive == 1, config.Flag(kCompress), config.Flag(kVerifyChecksums));
   HoldStep();
   SetStatus(Message(kMessageInstalling));
@@ -262,6 +263,11 @@ void StartOutcomeNotification(const SetupConfig& config) {
 FinalActions& FinalActionSwitches() {
   static FinalActions actions;
   return actions;
+}
+
+void StartArchiveCheckEarly() {
+  const SetupConfig& config = GlobalSetupConfig();
+  ThePayload().StartArchiveCheck(config.ExternalArchive == 1, config.Flag(kCompress), config.Flag(kVerifyChecksums));
 }
 
 void RunInstallSequence() {

@@ -21,6 +21,10 @@ struct FinalActions {
 /// automatic mode).
 FinalActions& FinalActionSwitches();
 
+/// Starts the whole-archive check with the settings the installation will
+/// load the archive with, so that it runs while the installer starts up.
+void StartArchiveCheckEarly();
+
 /// Runs the installation sequence with the destination settled and ends
 /// the process with exit code 1 (after a success, after failures and after
 /// a restart alike).

@@ -3,6 +3,7 @@
 #include "core/win/WinApi.h"
 #include "installer/SetupConfig.h"
 #include "installer/win/FatalDisplay.h"
+#include "installer/win/InstallSequence.h"
 #include "installer/win/Startup.h"
 #include "installer/win/StartupChecks.h"
 #include "installer/win/crash/CrashHandler.h"
@@ -20,6 +21,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   if (sea::GlobalSetupConfig().UninstallMode) RunUninstallPath();
   OpenOwnExecutable();
   LoadPayloadAndConfiguration();
+  StartArchiveCheckEarly();
   ChooseLanguage();
   SetFallbackTitle();
   RunStartupChecks();

@@ -1,9 +1,13 @@
 #include "installer/win/Payload.h"
 
+#include <cstdlib>
+
 #include "core/Crc32c.h"
 #include "core/Fatal.h"
+#include "core/Threads.h"
 #include "core/win/WinApi.h"
 #include "installer/ArchiveCheck.h"
+#include "installer/BlockPrefetch.h"
 #include "installer/DeploymentExit.h"
 #include "installer/ImageSignature.h"
 #include "installer/OwnImage.h"
@@ -36,6 +40,63 @@ class FileByteSource : public ByteSource {
 
 void FailIf(int code) {
   if (code != kCorruptNone) Corrupt(code);
+}
+
+// The archive is read from the executable's file, never where the loader
+// mapped it: touched pages of the mapping stay resident, so reading it
+// there would make the process as large as the archive. One source for the
+// process, made once; the early check reads it from its own thread.
+FileByteSource& ArchiveSource(lk::File& file) {
+  static FileByteSource source(file);
+  return source;
+}
+
+// The whole-archive checks run ahead on a thread of their own: their
+// settings, and their results once the job has run.
+struct ArchiveChecks {
+  ByteSource* Source = nullptr;
+  int64_t Start = 0;
+  int64_t Amount = 0;
+  const PayloadHeader* Header = nullptr;
+  const uint32_t* ArchiveDigest = nullptr;
+  const std::vector<uint32_t>* EntryDigests = nullptr;
+  bool External = false;
+  bool Compressed = false;
+  bool VerifyBlocks = false;
+  int Sums = kCorruptNone;
+  int Records = kCorruptNone;
+};
+
+void RunArchiveChecks(ArchiveChecks& checks) {
+  checks.Sums = CheckArchiveSums(*checks.Source, checks.Start, checks.Amount, *checks.Header, checks.ArchiveDigest);
+  checks.Records = checks.Sums != kCorruptNone
+                       ? kCorruptNone
+                       : CheckArchiveBeforeInstall(*checks.Source, checks.Start, checks.Header->ArchiveSize,
+                                                   checks.Compressed, checks.VerifyBlocks, checks.Header->EntrySizes,
+                                                   checks.EntryDigests);
+}
+
+// The early check: never destroyed, so that no exit path waits on a thread
+// that is gone; an exit through the C runtime waits for the job first
+// (WaitForEarlyCheck), while the decoders it uses still exist.
+struct EarlyCheck {
+  lk::WorkerPool* Pool = nullptr;
+  ArchiveChecks Checks;
+  int Ticket = -1;
+};
+
+EarlyCheck& Early() {
+  static EarlyCheck* early = new EarlyCheck;
+  return *early;
+}
+
+void RunEarlyCheck(void* arg) { RunArchiveChecks(*static_cast<ArchiveChecks*>(arg)); }
+
+void WaitForEarlyCheck() {
+  EarlyCheck& early = Early();
+  if (early.Ticket < 0) return;
+  early.Pool->Wait(early.Ticket);
+  early.Ticket = -1;
 }
 
 }  // namespace
@@ -115,28 +176,71 @@ UninstallerBytes Payload::UninstallerImageBytes() const {
   return {uninstallerImage_.Bytes(), uninstallerImage_.Length()};
 }
 
-void Payload::LoadArchive(bool external, bool compressed, bool verifyBlocks) {
-  // The archive is read from the executable's file in windows, never where
-  // the loader mapped it: touched pages of the mapping stay resident, so
-  // reading it there would make the process as large as the archive.
-  static FileByteSource source(*file_);
-  const int64_t start = int64_t{section_.RawOffset} + archiveOffset_;
-  int64_t amount = 0;
+bool Payload::ArchivePlace(bool external, int64_t& start, int64_t& amount) {
+  start = int64_t{section_.RawOffset} + archiveOffset_;
   if (external) {
-    amount = WithoutSigningPadding(UnsignedLength(source, signature_) - start, header_.ArchiveSize, signature_);
-  } else {
-    // An archive end beyond the mapped section is not the image's.
-    if (header_.PayloadEnd > mapped_) Corrupt(kCorruptArchiveAmount);
-    amount = int64_t{header_.PayloadEnd} - archiveOffset_;
+    amount = WithoutSigningPadding(UnsignedLength(ArchiveSource(*file_), signature_) - start, header_.ArchiveSize,
+                                   signature_);
+    return true;
   }
+  // An archive end beyond the mapped section is not the image's.
+  if (header_.PayloadEnd > mapped_) return false;
+  amount = int64_t{header_.PayloadEnd} - archiveOffset_;
+  return true;
+}
+
+void Payload::StartArchiveCheck(bool external, bool compressed, bool verifyBlocks) {
+  EarlyCheck& early = Early();
+  if (early.Ticket >= 0 || lk::ProcessorCount() < 2) return;
+  ArchiveChecks& checks = early.Checks;
+  if (!ArchivePlace(external, checks.Start, checks.Amount)) return;
   const bool digests = hasDigest_ && !external;
-  const int sums = CheckArchiveSums(source, start, amount, header_, digests ? &digest_.ArchiveDigest : nullptr);
-  if (sums == kCorruptImageRead && external)
-    lk::FatalF(kExternalArchiveReadFormat, static_cast<int>(amount), static_cast<int>(start));
-  FailIf(sums);
-  FailIf(CheckArchiveBeforeInstall(source, start, header_.ArchiveSize, compressed, verifyBlocks, header_.EntrySizes,
-                                   digests ? &digest_.EntryDigests : nullptr));
-  archive_.Begin(source, start, header_.ArchiveSize, compressed, verifyBlocks);
+  checks.Source = &ArchiveSource(*file_);
+  checks.Header = &header_;
+  checks.ArchiveDigest = digests ? &digest_.ArchiveDigest : nullptr;
+  checks.EntryDigests = digests ? &digest_.EntryDigests : nullptr;
+  checks.External = external;
+  checks.Compressed = compressed;
+  checks.VerifyBlocks = verifyBlocks;
+  // Everything the job uses is made here, on the main thread, before the
+  // exit hook: the C runtime's exit runs the hook before their destructors.
+  BlockPrefetch::StartDecoders();
+  if (early.Pool == nullptr) {
+    early.Pool = new lk::WorkerPool;
+    if (!early.Pool->Start(1)) return;
+    std::atexit(WaitForEarlyCheck);
+  }
+  if (early.Pool->Workers() > 0) early.Ticket = early.Pool->Post(lk::ThreadJob{&RunEarlyCheck, &checks});
+}
+
+void Payload::LoadArchive(bool external, bool compressed, bool verifyBlocks) {
+  ArchiveChecks checks;
+  EarlyCheck& early = Early();
+  if (early.Ticket >= 0) {
+    WaitForEarlyCheck();
+    checks = early.Checks;
+  }
+  // Settings that changed since the early check was started take a check
+  // of their own.
+  if (checks.Source == nullptr || checks.External != external || checks.Compressed != compressed ||
+      checks.VerifyBlocks != verifyBlocks) {
+    if (checks.Source != nullptr) BlockPrefetch::ClearKept();
+    checks = ArchiveChecks();
+    if (!ArchivePlace(external, checks.Start, checks.Amount)) Corrupt(kCorruptArchiveAmount);
+    const bool digests = hasDigest_ && !external;
+    checks.Source = &ArchiveSource(*file_);
+    checks.Header = &header_;
+    checks.ArchiveDigest = digests ? &digest_.ArchiveDigest : nullptr;
+    checks.EntryDigests = digests ? &digest_.EntryDigests : nullptr;
+    checks.Compressed = compressed;
+    checks.VerifyBlocks = verifyBlocks;
+    RunArchiveChecks(checks);
+  }
+  if (checks.Sums == kCorruptImageRead && external)
+    lk::FatalF(kExternalArchiveReadFormat, static_cast<int>(checks.Amount), static_cast<int>(checks.Start));
+  FailIf(checks.Sums);
+  FailIf(checks.Records);
+  archive_.Begin(*checks.Source, checks.Start, header_.ArchiveSize, compressed, verifyBlocks);
 }
 
 void Payload::NextEntry(lk::String& record) { FailIf(archive_.Next(record)); }

@@ -46,6 +46,13 @@ class Payload {
   /// (installer/ArchiveCheck.h), so damage stops the run before the first
   /// entry is written.
   void LoadArchive(bool external, bool compressed, bool verifyBlocks);
+  /// Starts the checks of LoadArchive on a thread of their own, so that the
+  /// archive is read and decoded while the installer starts up and shows its
+  /// pages; LoadArchive with the same settings waits for their result and
+  /// reports it as it would have found it. Nothing is started on a machine
+  /// with one processor or when the archive's place is unsound (LoadArchive
+  /// then checks as before).
+  void StartArchiveCheck(bool external, bool compressed, bool verifyBlocks);
   /// The next entry record's bytes, assembled whole.
   void NextEntry(lk::String& record);
   /// The archive stream, for reading records field by field and piece by
@@ -72,6 +79,10 @@ class Payload {
   void ReleaseUninstallerImage() { uninstallerImage_.Clear(); }
 
  private:
+  // Where the archive lies in the file: false (with nothing set) when the
+  // header puts its end beyond the mapped section.
+  bool ArchivePlace(bool external, int64_t& start, int64_t& amount);
+
   lk::File* file_ = nullptr;
   PayloadSection section_;
   PayloadHeader header_;
