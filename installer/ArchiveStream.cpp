@@ -14,7 +14,11 @@ int32_t LoadI32(const uint8_t* p) {
                               uint32_t{p[3]} << 24);
 }
 
+ArchiveStream::UsedBytesHook gUsedBytesHook = nullptr;
+
 }  // namespace
+
+void ArchiveStream::SetUsedBytesHook(UsedBytesHook hook) { gUsedBytesHook = hook; }
 
 void ArchiveStream::Begin(ByteSource& source, int64_t start, int32_t amount, bool compressed, bool verifyBlocks) {
   source_ = &source;
@@ -30,6 +34,7 @@ void ArchiveStream::Begin(ByteSource& source, int64_t start, int32_t amount, boo
   if (compressed_) prefetch_.Fill(source, start_, next_, unread_, verifyBlocks_);
   chunks_.clear();
   offset_ = 0;
+  givenBack_ = 0;
   queued_ = 0;
   recordLeft_ = 0;
 }
@@ -40,7 +45,17 @@ void ArchiveStream::DropUsedChunk() {
     if (keepBlocks_ && used.Source != 0) BlockPrefetch::Keep(used.Source, used.Owned, used.Slow);
     chunks_.pop_front();
     offset_ = 0;
+    givenBack_ = 0;
   }
+}
+
+void ArchiveStream::GiveBackUsed() {
+  if (gUsedBytesHook == nullptr || chunks_.empty() || offset_ - givenBack_ < kMaxPiece) return;
+  Chunk& front = chunks_.front();
+  // A range-coded block the check keeps is read again by the installation.
+  if (keepBlocks_ && front.Slow) return;
+  gUsedBytesHook(reinterpret_cast<uint8_t*>(front.Owned.Data()) + givenBack_, offset_ - givenBack_);
+  givenBack_ = offset_;
 }
 
 // n bytes of the first chunk, which the caller knows to be there.
@@ -130,7 +145,11 @@ int ArchiveStream::NextPiece(int64_t limit, const uint8_t*& piece, int32_t& leng
   length = 0;
   if (limit > recordLeft_) limit = recordLeft_;
   if (limit <= 0) return kCorruptEntryTruncated;
+  if (limit > kMaxPiece) limit = kMaxPiece;
   DropUsedChunk();
+  // The piece of the call before is no longer valid: what lies in front of
+  // the read position is used.
+  GiveBackUsed();
   // Only when everything decoded is consumed is the next block decoded, so
   // a compressed archive holds one decoded block at a time here.
   // A block may decode to nothing, so blocks are read until one has bytes.

@@ -84,6 +84,19 @@ class ArchiveStream {
   /// archive is streamed, as one of a compressed archive is.
   static constexpr int64_t kRawAhead = int64_t{8} << 20;
 
+  /// Pieces are at most this long, so that a block's bytes are used up, and
+  /// given back, in steps while a large entry is written from it.
+  static constexpr int32_t kMaxPiece = 1 << 20;
+
+  /// Told about the bytes of a block that the reader has used and will not
+  /// read again, at least kMaxPiece at a time: the pages wholly inside them
+  /// may be given back to the system (their contents are lost), so that a
+  /// block being written takes less memory the further it is used.
+  /// Process-wide; none by default. Blocks kept for the next walk are never
+  /// given back.
+  using UsedBytesHook = void (*)(uint8_t* bytes, int32_t length);
+  static void SetUsedBytesHook(UsedBytesHook hook);
+
  private:
   // A block's bytes: those of a raw block as read, or the decoded bytes of
   // a compressed one.
@@ -101,6 +114,8 @@ class ArchiveStream {
   int DrainForCode();
   void DropUsedChunk();
   void Consume(int32_t n);
+  // Hands the used bytes of the first chunk to the hook.
+  void GiveBackUsed();
 
   ByteSource* source_ = nullptr;
   MemoryByteSource memory_{nullptr, 0};
@@ -113,6 +128,7 @@ class ArchiveStream {
   std::deque<Chunk> chunks_;
   BlockPrefetch prefetch_;
   int32_t offset_ = 0;   // read offset within the first chunk
+  int32_t givenBack_ = 0;  // bytes of the first chunk handed to the hook
   int64_t queued_ = 0;   // decoded bytes not yet consumed
   int64_t recordLeft_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "installer/ConfigRows.h"
 #include "installer/MessageTable.h"
 #include "installer/OptionBits.h"
+#include "installer/win/InstallSequence.h"
 #include "installer/win/Payload.h"
 
 namespace sea::win {
@@ -33,6 +34,8 @@ int AfterRow(void* context, const ConfigRow& row, SetupConfig& config, int32_t) 
       if (config.AutomaticSetting == 2) config.AutomaticMode = false;
       break;
     case 7:
+      // The archive is checked while the window is made (the flags are read).
+      StartArchiveCheckEarly();
       if (gWindowFactory && !config.Flag(kNoWindow)) gWindowFactory(config);
       // Only the window was built from the rows so far; the rest is trusted
       // once the whole block's checksum holds.

@@ -21,8 +21,9 @@ struct FinalActions {
 /// automatic mode).
 FinalActions& FinalActionSwitches();
 
-/// Starts the whole-archive check with the settings the installation will
-/// load the archive with, so that it runs while the installer starts up.
+/// Starts the whole-archive check with the settings read so far (the
+/// installation loads the archive with its own and checks again when they
+/// differ), so that it runs while the installer starts up. Once per run.
 void StartArchiveCheckEarly();
 
 /// Runs the installation sequence with the destination settled and ends

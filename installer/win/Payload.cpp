@@ -1,5 +1,6 @@
 #include "installer/win/Payload.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include "core/Crc32c.h"
@@ -24,8 +25,11 @@ class FileByteSource : public ByteSource {
  public:
   explicit FileByteSource(lk::File& file) : file_(file) {}
   int64_t Length() override { return file_.Length(); }
+  /// Every later read fails: a check still running when the process ends
+  /// stops at its next read instead of walking the rest.
+  void Stop() { stopped_.store(true); }
   bool ReadAt(int64_t offset, void* buffer, int32_t n) override {
-    if (n < 0 || offset < 0) return false;
+    if (n < 0 || offset < 0 || stopped_.load()) return false;
     // Wine checks a read's buffer by rewriting a byte of every page. A fresh
     // page that is read first is the shared zero page, and rewriting it
     // costs a copy and a flush on every processor that runs a thread of this
@@ -36,6 +40,7 @@ class FileByteSource : public ByteSource {
 
  private:
   lk::File& file_;
+  std::atomic<bool> stopped_{false};
 };
 
 void FailIf(int code) {
@@ -49,6 +54,20 @@ void FailIf(int code) {
 FileByteSource& ArchiveSource(lk::File& file) {
   static FileByteSource source(file);
   return source;
+}
+
+// Pages wholly inside bytes a walk has used leave the process: their
+// contents are dropped and they leave the working set, so that a decoded
+// block being written takes less memory the further it is written.
+void GiveBackPages(uint8_t* bytes, int32_t length) {
+  constexpr uintptr_t kPage = 4096;
+  const uintptr_t first = (reinterpret_cast<uintptr_t>(bytes) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + static_cast<uint32_t>(length)) & ~(kPage - 1);
+  if (end <= first) return;
+  void* at = reinterpret_cast<void*>(first);
+  ::VirtualAlloc(at, end - first, MEM_RESET, PAGE_READWRITE);
+  // Unlocking pages that are not locked takes them out of the working set.
+  ::VirtualUnlock(at, end - first);
 }
 
 // The whole-archive checks run ahead on a thread of their own: their
@@ -97,6 +116,16 @@ void WaitForEarlyCheck() {
   if (early.Ticket < 0) return;
   early.Pool->Wait(early.Ticket);
   early.Ticket = -1;
+}
+
+// At an exit through the C runtime the result is of no use: the check
+// stops at its next read, and the exit waits only for the blocks that are
+// being decoded.
+void StopEarlyCheck() {
+  EarlyCheck& early = Early();
+  if (early.Ticket < 0) return;
+  static_cast<FileByteSource*>(early.Checks.Source)->Stop();
+  WaitForEarlyCheck();
 }
 
 }  // namespace
@@ -205,15 +234,17 @@ void Payload::StartArchiveCheck(bool external, bool compressed, bool verifyBlock
   // Everything the job uses is made here, on the main thread, before the
   // exit hook: the C runtime's exit runs the hook before their destructors.
   BlockPrefetch::StartDecoders();
+  ArchiveStream::SetUsedBytesHook(&GiveBackPages);
   if (early.Pool == nullptr) {
     early.Pool = new lk::WorkerPool;
     if (!early.Pool->Start(1)) return;
-    std::atexit(WaitForEarlyCheck);
+    std::atexit(StopEarlyCheck);
   }
   if (early.Pool->Workers() > 0) early.Ticket = early.Pool->Post(lk::ThreadJob{&RunEarlyCheck, &checks});
 }
 
 void Payload::LoadArchive(bool external, bool compressed, bool verifyBlocks) {
+  ArchiveStream::SetUsedBytesHook(&GiveBackPages);
   ArchiveChecks checks;
   EarlyCheck& early = Early();
   if (early.Ticket >= 0) {

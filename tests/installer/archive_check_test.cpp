@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,66 @@ TEST(ArchiveCheckTest, CompressedBlocksDecodedOnceAreKeptForTheInstallationWalk)
                                       raw.sizes, &raw.digests),
             kCorruptNone);
   EXPECT_EQ(BlockPrefetch::KeptCount(), 0);
+}
+
+TEST(ArchiveCheckTest, KeptBlocksAreNotGivenBackByTheCheck) {
+  // Range-coded blocks larger than a piece: the check hands over nothing
+  // of a block it keeps (the bytes are overwritten here, as pages given
+  // back would be lost), so the walk after it finds them as decoded.
+  std::vector<Entry> entries;
+  for (int i = 0; i < 2; ++i) {
+    std::string text;
+    while (text.size() < 3000000) text += "kept " + std::to_string(i) + " row " + std::to_string(text.size() % 997) + "\r\n";
+    entries.push_back({"big" + std::to_string(i) + ".txt", text});
+  }
+  const Built raw = Build(entries);
+  std::string archive;
+  for (size_t at = 0; at < raw.archive.size();) {
+    const uint32_t stored = uint8_t(raw.archive[at]) | uint8_t(raw.archive[at + 1]) << 8 |
+                            uint32_t{uint8_t(raw.archive[at + 2])} << 16;
+    std::vector<uint8_t> packed;
+    EXPECT_TRUE(lk::compress::CompressBlock(raw.archive.data() + at + 8, static_cast<int32_t>(stored),
+                                            lk::compress::kLevelMax, packed));
+    AppendWord(archive, static_cast<uint32_t>(packed.size()));
+    AppendWord(archive, lk::Checksum(packed.data(), static_cast<int32_t>(packed.size())));
+    archive.append(packed.begin(), packed.end());
+    at += 8 + stored;
+  }
+  static int64_t givenBack = 0;
+  givenBack = 0;
+  ArchiveStream::SetUsedBytesHook([](uint8_t* bytes, int32_t length) {
+    std::fill_n(bytes, length, uint8_t{0xA5});
+    givenBack += length;
+  });
+  const auto* bytes = reinterpret_cast<const uint8_t*>(archive.data());
+  const int32_t amount = static_cast<int32_t>(archive.size());
+  ASSERT_EQ(CheckArchiveBeforeInstall(bytes, amount, true, true, raw.sizes, &raw.digests), kCorruptNone);
+  const int kept = BlockPrefetch::KeptCount();
+  EXPECT_GE(kept, 1);
+  EXPECT_EQ(givenBack, 0);
+  ArchiveStream walk;
+  walk.Begin(bytes, amount, true, true);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    ASSERT_EQ(walk.OpenRecord(), kCorruptNone);
+    ArchiveEntry entry;
+    ASSERT_EQ(ReadArchiveEntryHeader(walk, raw.sizes[i], entry), kCorruptNone);
+    RecordData data(walk, entry.DataSize);
+    ASSERT_EQ(data.Prepare(), kCorruptNone);
+    uint32_t digest = 0;
+    for (;;) {
+      const uint8_t* piece = nullptr;
+      int32_t length = 0;
+      ASSERT_EQ(data.Next(piece, length), kCorruptNone);
+      if (length == 0) break;
+      digest = lk::Crc32c(piece, length, digest);
+    }
+    EXPECT_EQ(digest, raw.digests[i]) << i;
+    ASSERT_EQ(data.Finish(), kCorruptNone);
+  }
+  EXPECT_EQ(walk.Finish(), kCorruptNone);
+  // The walk gave back the kept blocks it used.
+  EXPECT_GT(givenBack, 0);
+  ArchiveStream::SetUsedBytesHook(nullptr);
 }
 
 TEST(ArchiveSums, WindowedSumsEqualTheWholeArchiveChecks) {

@@ -371,6 +371,39 @@ TEST(ArchiveStreaming, HeaderFieldsMatchTheRecordReader) {
 namespace sea {
 namespace {
 
+// Stands in for giving pages back: the bytes are overwritten, so a reader
+// that looked at them again would find them changed.
+std::atomic<int64_t> gGivenBack{0};
+void PoisonUsedBytes(uint8_t* bytes, int32_t length) {
+  std::fill_n(bytes, length, uint8_t{0xA5});
+  gGivenBack += length;
+}
+
+TEST(ArchiveStreaming, UsedBytesAreGivenBackOnlyBehindTheReader) {
+  // Blocks of 3 MiB with entries larger and smaller than a piece: large
+  // entries are streamed in pieces of at most kMaxPiece, and what lies
+  // behind the reader is handed over while the rest of the block is read.
+  std::string text;
+  while (text.size() < (5u << 20)) text += "line " + std::to_string(text.size() % 9973) + " of a long text\r\n";
+  const std::vector<TestEntry> entries = {{"a.txt", text.substr(0, 2600000)}, {"b.bin", Data(1500000, 3)},
+                                          {"c.txt", "small"},                 {"d.txt", text.substr(7, 4000000)},
+                                          {"e.bin", Data(70000, 4)}};
+  std::vector<size_t> sizes;
+  for (const TestEntry& e : entries) sizes.push_back(e.Data.size());
+  ArchiveStream::SetUsedBytesHook(&PoisonUsedBytes);
+  for (bool compress : {false, true}) {
+    SCOPED_TRACE(compress ? "compressed" : "raw");
+    gGivenBack = 0;
+    const std::string archive = Archive(entries, 3u << 20, compress);
+    const Walk walk = WalkArchive(archive, sizes, compress);
+    ASSERT_EQ(walk.Code, kCorruptNone);
+    ASSERT_EQ(walk.Data.size(), entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) EXPECT_TRUE(walk.Data[i] == entries[i].Data) << i;
+    EXPECT_GT(gGivenBack.load(), int64_t{4} << 20);
+  }
+  ArchiveStream::SetUsedBytesHook(nullptr);
+}
+
 TEST(ArchiveStreaming, BlocksDecodedAheadKeepTheirOrderAndTheirCodes) {
   // Range-coded blocks of text, decoded ahead on worker threads: the
   // entries come back in order, and damage in a later block stops the walk
