@@ -289,6 +289,7 @@ int RecordData::Next(const uint8_t*& piece, int32_t& length) {
   if (decoded_) {
     stream_.PeekPiece(delivered_, piece, length);
     if (length > size_ - delivered_) length = size_ - delivered_;
+    if (length > ArchiveStream::kMaxPiece) length = ArchiveStream::kMaxPiece;
   } else {
     if (const int code = stream_.NextPiece(size_ - delivered_, piece, length)) return code;
     sum_.Add(piece, length);

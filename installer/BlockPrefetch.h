@@ -8,9 +8,11 @@
 // (positioned reads, see ByteSource), decodes them into its own output and
 // frees them, so workers share nothing but the queue and the source. Range-coded blocks decode slower than files are written: as many
 // of them wait at a time as there are workers (at most kDepth). The
-// bit-stream kind decodes two to three times faster than that, so one block
-// decoded ahead keeps the writer busy and more would only cost memory: its
-// blocks wait within kFastAheadBytes (at least one block).
+// bit-stream kind decodes faster than that, so more of it ahead would only
+// cost memory: its blocks wait within kFastAheadBytes (at least one block).
+// One block ahead instead of two measured a third slower under Wine: a
+// worker starts a posted job several milliseconds late, and a block of
+// small files is written in less time than the next one takes to decode.
 // Blocks are known by the archive offset of their stored data.
 #pragma once
 
@@ -26,7 +28,7 @@ class BlockPrefetch {
   static constexpr int kDepth = 4;
   /// Decoded bytes of the bit-stream kind waiting ahead of the reader,
   /// kept blocks included.
-  static constexpr int64_t kFastAheadBytes = int64_t{8} << 20;
+  static constexpr int64_t kFastAheadBytes = int64_t{16} << 20;
 
   BlockPrefetch() = default;
   BlockPrefetch(const BlockPrefetch&) = delete;
