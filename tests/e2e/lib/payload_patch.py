@@ -12,6 +12,10 @@ EDIT:
                  begins with MARK (see below); every additive checksum stays
   edits          adds 1 to the byte at offset 100 and subtracts 1 from the
                  byte at offset 200 of that data; every additive checksum stays
+  last-block     flips one bit in the middle of the archive's last stored
+                 block and sets that block's checksum and the archive
+                 checksum to match (strip the digest record first, or its
+                 CRC-32C finds the change)
 The data of the swap and edits cases is found by its first 16 bytes, given
 in the environment as hex in PATCH_MARK.
 """
@@ -30,6 +34,15 @@ def payload_offset(data):
         if data[header:header + 8].rstrip(b"\0") == b".setup":
             return struct.unpack_from("<I", data, header + 20)[0]
     sys.exit("payload_patch: no .setup section")
+
+
+def checksum(data):
+    """The additive checksum of the payload's blocks and archive."""
+    words = len(data) // 4
+    total = 0x79E2BC9D + sum(struct.unpack_from("<%dI" % words, data))
+    for byte in data[4 * words:]:
+        total += byte - 256 if byte > 127 else byte
+    return (total + len(data)) & 0xFFFFFFFF
 
 
 def main():
@@ -58,6 +71,18 @@ def main():
         else:
             data[at + 100] += 1
             data[at + 200] -= 1
+    elif edit == "last-block":
+        count = struct.unpack_from("<i", data, fields + 16)[0]
+        archive_size = struct.unpack_from("<i", data, fields + 20)[0]
+        start = fields + 28 + 4 * count + struct.unpack_from("<i", data, fields)[0]
+        at = last = start
+        while at < start + archive_size:
+            last = at
+            at += 8 + struct.unpack_from("<I", data, at)[0]
+        stored = struct.unpack_from("<I", data, last)[0]
+        data[last + 8 + stored // 2] ^= 0x40
+        struct.pack_into("<I", data, last + 4, checksum(bytes(data[last + 8:last + 8 + stored])))
+        struct.pack_into("<I", data, fields + 24, checksum(bytes(data[start:start + archive_size])))
     else:
         sys.exit("payload_patch: unknown edit " + edit)
     open(target, "wb").write(data)
