@@ -96,8 +96,8 @@ void RunArchiveChecks(ArchiveChecks& checks) {
 }
 
 // The early check: never destroyed, so that no exit path waits on a thread
-// that is gone; an exit through the C runtime waits for the job first
-// (WaitForEarlyCheck), while the decoders it uses still exist.
+// that is gone; an exit through the C runtime stops and waits for the job
+// first (StopEarlyCheck), while the decoders it uses still exist.
 struct EarlyCheck {
   lk::WorkerPool* Pool = nullptr;
   ArchiveChecks Checks;
