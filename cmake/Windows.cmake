@@ -27,19 +27,20 @@ brisolt_glob(core_srcs "core/*.cpp" "core/win/*.cpp")
 # The few loops that touch every payload byte (block decoding, checksums) are
 # optimised for speed: at -Os the decoder runs at a third of its speed, and it
 # decides how long an installation takes. They are a few KB of code.
-# They keep jump tables, which the rest of the engine goes without (below),
-# and the checksum instruction's loop stays at -Os.
+# They keep jump tables and the inlining of small functions, which the rest
+# of the engine goes without (below); the checksum instruction's loop stays at
+# -Os.
 set_source_files_properties("${BRISOLT_SOURCE_DIR}/core/Checksum.cpp"
-  PROPERTIES COMPILE_OPTIONS "-O2;-fjump-tables")
+  PROPERTIES COMPILE_OPTIONS "-O2;-fjump-tables;-finline-small-functions")
 set_source_files_properties("${BRISOLT_SOURCE_DIR}/core/Crc32c.cpp"
-  PROPERTIES COMPILE_OPTIONS "-Os;-fjump-tables")
+  PROPERTIES COMPILE_OPTIONS "-Os;-fjump-tables;-finline-small-functions")
 # -O3 lifts the decoder from 486 to 667 MB/s under Wine for 10 KB of code.
 set_source_files_properties("${BRISOLT_SOURCE_DIR}/core/BlockCodec.cpp"
-  PROPERTIES COMPILE_OPTIONS "-O3;-fjump-tables")
+  PROPERTIES COMPILE_OPTIONS "-O3;-fjump-tables;-finline-small-functions")
 # The range-coded kind: 94 MB/s at -O2 against 96 MB/s at -O3 under Wine
 # (i686), but 7.7 KB of code against 13 KB: -O2 (at -Os it is far slower).
 set_source_files_properties("${BRISOLT_SOURCE_DIR}/core/LzrBlock.cpp"
-  PROPERTIES COMPILE_OPTIONS "-O2;-fjump-tables")
+  PROPERTIES COMPILE_OPTIONS "-O2;-fjump-tables;-finline-small-functions")
 brisolt_library(lk_core SOURCES ${core_srcs} LINK brisolt_win_system)
 
 brisolt_glob(sea_srcs "installer/*.cpp" "net/*.cpp")
@@ -67,10 +68,12 @@ add_library(brisolt_engine_options INTERFACE)
 # compiler align that one frame itself), so functions no longer pad their
 # frames to 16 bytes. -fno-jump-tables: a switch becomes compare-and-branch
 # code instead of a table of absolute addresses, each of which also needs a
-# base relocation.
+# base relocation. -fno-inline-small-functions: small functions not declared
+# inline are called, not copied into each caller.
 target_compile_options(brisolt_engine_options INTERFACE
   $<$<COMPILE_LANGUAGE:C,CXX>:-fno-exceptions -fno-asynchronous-unwind-tables>
-  $<$<COMPILE_LANGUAGE:C,CXX>:-Oz -mpreferred-stack-boundary=2 -fno-jump-tables>
+  $<$<COMPILE_LANGUAGE:C,CXX>:-Oz -mpreferred-stack-boundary=2 -fno-jump-tables
+    -fno-inline-small-functions>
   $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>)
 
 function(brisolt_engine_library name)
