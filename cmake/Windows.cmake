@@ -27,20 +27,20 @@ brisolt_glob(core_srcs "core/*.cpp" "core/win/*.cpp")
 # The few loops that touch every payload byte (block decoding, checksums) are
 # optimised for speed: at -Os the decoder runs at a third of its speed, and it
 # decides how long an installation takes. They are a few KB of code.
-# They keep jump tables and the inlining of small functions, which the rest
-# of the engine goes without (below); the checksum instruction's loop stays at
-# -Os.
+# They keep jump tables, the inlining of small functions and the compiler's
+# default stack boundary, which the rest of the engine goes without (below),
+# so their code is what it was; the checksum instruction's loop stays at -Os.
 set_source_files_properties("${BRISOLT_SOURCE_DIR}/core/Checksum.cpp"
-  PROPERTIES COMPILE_OPTIONS "-O2;-fjump-tables;-finline-small-functions")
+  PROPERTIES COMPILE_OPTIONS "-O2;-fjump-tables;-finline-small-functions;-mpreferred-stack-boundary=4")
 set_source_files_properties("${BRISOLT_SOURCE_DIR}/core/Crc32c.cpp"
-  PROPERTIES COMPILE_OPTIONS "-Os;-fjump-tables;-finline-small-functions")
+  PROPERTIES COMPILE_OPTIONS "-Os;-fjump-tables;-finline-small-functions;-mpreferred-stack-boundary=4")
 # -O3 lifts the decoder from 486 to 667 MB/s under Wine for 10 KB of code.
 set_source_files_properties("${BRISOLT_SOURCE_DIR}/core/BlockCodec.cpp"
-  PROPERTIES COMPILE_OPTIONS "-O3;-fjump-tables;-finline-small-functions")
+  PROPERTIES COMPILE_OPTIONS "-O3;-fjump-tables;-finline-small-functions;-mpreferred-stack-boundary=4")
 # The range-coded kind: 94 MB/s at -O2 against 96 MB/s at -O3 under Wine
 # (i686), but 7.7 KB of code against 13 KB: -O2 (at -Os it is far slower).
 set_source_files_properties("${BRISOLT_SOURCE_DIR}/core/LzrBlock.cpp"
-  PROPERTIES COMPILE_OPTIONS "-O2;-fjump-tables;-finline-small-functions")
+  PROPERTIES COMPILE_OPTIONS "-O2;-fjump-tables;-finline-small-functions;-mpreferred-stack-boundary=4")
 brisolt_library(lk_core SOURCES ${core_srcs} LINK brisolt_win_system)
 
 brisolt_glob(sea_srcs "installer/*.cpp" "net/*.cpp")
