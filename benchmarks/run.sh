@@ -18,6 +18,8 @@
 #   --work DIR     work folder (default benchmarks/.work): corpus, build, prefix, installers
 #   --results FILE also write the table as the "Installer" section of FILE
 #                  (other sections of FILE are kept)
+#   --first-page-only  only the last figure (no corpus, no builds), printed
+#                  as the two medians and every measurement
 # Environment: BRISOLT_BIN_DIR=dir with brisolt-build and brisolt-engine.exe
 # (default: a Release build made in the work folder), BENCH_BLOCK=block size
 # of both Brisolt installers (default: the builder's, 8388608 bytes at the
@@ -33,7 +35,7 @@ commit=$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)
 if [[ -n "$(git -C "$root" status --porcelain --untracked-files=no 2>/dev/null)" ]]; then commit+=" with local changes"; fi
 load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 
-corpus_name="" quick=0 runs=5 BENCH_MSI=1 prefix_kind=win32 work="$BENCH_HERE/.work" results=""
+first_page_only=0 corpus_name="" quick=0 runs=5 BENCH_MSI=1 prefix_kind=win32 work="$BENCH_HERE/.work" results=""
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --quick) quick=1 ;;
@@ -43,6 +45,7 @@ while [[ $# -gt 0 ]]; do
     --prefix-kind) prefix_kind=${2:?--prefix-kind needs win32 or win64}; shift ;;
     --work) work=${2:?--work needs a folder}; shift ;;
     --results) results=${2:?--results needs a file}; shift ;;
+    --first-page-only) first_page_only=1 ;;
     -h|--help) sed -n '2,22p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
   esac
@@ -87,6 +90,23 @@ BENCH_BLOCK=${BENCH_BLOCK:-}
 # The block sizes the builder picks when none is named (builder/Project.h).
 block_default=${BENCH_BLOCK:-8388608}
 block_max=${BENCH_BLOCK:-67108864}
+
+# --- only the first page -------------------------------------------------------
+if [[ $first_page_only = 1 ]]; then
+  [[ -n "$BENCH_UIDRIVER" ]] || { echo "run.sh: no $bin_dir/win/uidriver.exe" >&2; exit 1; }
+  BENCH_OUT=$work/out-first-page
+  mkdir -p "$BENCH_OUT"
+  bench_start_display
+  trap 'bench_end_prefix; bench_stop_display' EXIT
+  bench_prefix "$prefix_kind" "$work/prefix-$prefix_kind"
+  # One unmeasured pair first: the prefix's first start of each program.
+  measure_first_pages "$BENCH_OUT/first-page" 1
+  measure_first_pages "$BENCH_OUT/first-page" "$runs"
+  echo "first page, Brisolt greeting: $FIRST_PAGE_BRISOLT s (runs: $FIRST_PAGE_BRISOLT_ALL)"
+  echo "first page, NSIS Modern UI welcome: $FIRST_PAGE_NSIS s (runs: $FIRST_PAGE_NSIS_ALL)"
+  echo "ratio (Brisolt / NSIS): $(ratio "$FIRST_PAGE_BRISOLT" "$FIRST_PAGE_NSIS")"
+  exit 0
+fi
 
 # --- corpus -------------------------------------------------------------------
 if [[ -z "$corpus_name" ]]; then

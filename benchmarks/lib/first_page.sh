@@ -6,7 +6,8 @@
 #
 # The UI driver is started first and waits for the page; the installer is
 # started once the driver runs, and the time ends when the driver has seen
-# the window (it polls every 100 ms, so figures are good to about 0.1 s).
+# the window: it polls every 5 ms and prints the wall-clock time it found
+# it, so neither the driver's own exit nor a coarse poll is in the figure.
 
 FIRST_PAGE_CAPTION_BRISOLT="First Page Bench Setup"
 FIRST_PAGE_CAPTION_NSIS="First Page Bench Setup"
@@ -34,15 +35,20 @@ TOML
 # cancelled and the installer waited for.
 first_page_seconds() {
   local setup=$1 caption=$2 cancel=$3
-  wine "$BENCH_UIDRIVER" wait --class "#32770" --caption "$caption" --timeout 60 >/dev/null 2>&1 &
+  local found="$BENCH_OUT/first-page-found.txt"
+  : >"$found"
+  wine "$BENCH_UIDRIVER" wait --class "#32770" --caption "$caption" --timeout 60 --poll 5 --found-time \
+    >"$found" 2>/dev/null &
   local driver=$!
   # The driver's own start is no part of the figure.
   sleep 1
   local start; start=$(now_ns)
   wine "$setup" </dev/null >/dev/null 2>&1 &
   local installer=$!
-  if wait "$driver"; then
-    FIRST_PAGE_SECONDS=$(seconds_since "$start")
+  local at=""
+  if wait "$driver"; then at=$(tr -dc '0-9' <"$found"); fi
+  if [[ -n "$at" ]] && ((at > start)); then
+    FIRST_PAGE_SECONDS=$(awk -v a="$at" -v s="$start" 'BEGIN { printf "%.3f", (a - s) / 1e9 }')
   else
     FIRST_PAGE_SECONDS="n/a"
   fi
@@ -67,6 +73,7 @@ measure_first_pages() {
       first_page_seconds "$dir/brisolt-first.exe" "$FIRST_PAGE_CAPTION_BRISOLT" 1003; b+="$FIRST_PAGE_SECONDS "
     fi
   done
+  FIRST_PAGE_BRISOLT_ALL=${b% } FIRST_PAGE_NSIS_ALL=${n% }
   # shellcheck disable=SC2086
   FIRST_PAGE_BRISOLT=$(median ${b//n\/a/})
   # shellcheck disable=SC2086

@@ -82,7 +82,13 @@ bench_prefix() {
     wineserver -w
     echo "$kind $(wine --version)" > "$dir/.bench-ready"
   fi
-  wineserver -p
+  # A server an earlier run left behind (it persists) makes `wineserver -p`
+  # fail with status 2, which ended the whole run: it is stopped first.
+  if ! wineserver -p 2>/dev/null; then
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+    wineserver -p
+  fi
   # One trivial program so the prefix's services are up before any timing.
   wine cmd /c exit >/dev/null 2>&1 || true
 }

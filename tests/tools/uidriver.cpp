@@ -1,11 +1,15 @@
 // uidriver: finds a top-level window of a program under test and reads or
 // drives it, so end-to-end scripts can check dialogs and message boxes.
 //
-//   uidriver wait [--class NAME] [--caption TEXT] [--timeout SECONDS] ACTION...
+//   uidriver wait [--class NAME] [--caption TEXT] [--timeout SECONDS] [--poll MS] ACTION...
 //   uidriver list
 //
 // "wait" polls until a visible top-level window matches (class exactly, caption
-// as a substring; both optional), then runs the actions in the order given:
+// as a substring; both optional; every MS milliseconds, default 100), then
+// runs the actions in the order given:
+//   --found-time         the wall-clock time the window was found, as Unix
+//                        time in nanoseconds (the same clock as `date +%s%N`),
+//                        so a benchmark need not count the driver's own exit
 //   --dump               "window\t<class>\t<caption>" and one line
 //                        "control\t<id>\t<class>\t<text>" per child control
 //   --caption-text       the caption on one line
@@ -81,14 +85,26 @@ BOOL CALLBACK MatchTopLevel(HWND w, LPARAM param) {
   return FALSE;
 }
 
-HWND WaitForWindow(Query& q, DWORD timeoutMs) {
+// Wall-clock time now as Unix time in nanoseconds.
+unsigned long long UnixNanoseconds() {
+  FILETIME ft;
+  ::GetSystemTimeAsFileTime(&ft);
+  const unsigned long long ticks = (static_cast<unsigned long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  constexpr unsigned long long kUnixEpochTicks = 116444736000000000ULL;  // 1970-01-01 in 100 ns since 1601
+  return (ticks - kUnixEpochTicks) * 100;
+}
+
+HWND WaitForWindow(Query& q, DWORD timeoutMs, DWORD pollMs, unsigned long long& foundAt) {
   DWORD start = ::GetTickCount();
   for (;;) {
     q.found = nullptr;
     ::EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&q));
-    if (q.found) return q.found;
+    if (q.found) {
+      foundAt = UnixNanoseconds();
+      return q.found;
+    }
     if (::GetTickCount() - start >= timeoutMs) return nullptr;
-    ::Sleep(100);
+    ::Sleep(pollMs);
   }
 }
 
@@ -130,7 +146,7 @@ bool ParseId(const wchar_t* text, int& id) {
 
 int Usage(const std::string& why) {
   tool::Err("uidriver: " + why +
-            "\nusage: uidriver wait [--class NAME] [--caption TEXT] [--timeout SECONDS] ACTION...\n"
+            "\nusage: uidriver wait [--class NAME] [--caption TEXT] [--timeout SECONDS] [--poll MS] ACTION...\n"
             "       uidriver list\n");
   return kUsage;
 }
@@ -149,6 +165,7 @@ BOOL CALLBACK ListOne(HWND w, LPARAM) {
 int RunWait(int argc, wchar_t** argv) {
   Query q;
   DWORD timeoutMs = 20000;
+  DWORD pollMs = 100;
   int i = 2;
   // Selection options come first; the first action ends them.
   for (; i < argc; ++i) {
@@ -163,12 +180,17 @@ int RunWait(int argc, wchar_t** argv) {
       long long s = 0;
       if (!tool::ParseNumber(argv[++i], s) || s < 0 || s > 3600) return Usage("bad --timeout");
       timeoutMs = static_cast<DWORD>(s * 1000);
+    } else if (a == L"--poll" && i + 1 < argc) {
+      long long ms = 0;
+      if (!tool::ParseNumber(argv[++i], ms) || ms < 1 || ms > 10000) return Usage("bad --poll");
+      pollMs = static_cast<DWORD>(ms);
     } else {
       break;
     }
   }
 
-  HWND top = WaitForWindow(q, timeoutMs);
+  unsigned long long foundAt = 0;
+  HWND top = WaitForWindow(q, timeoutMs, pollMs, foundAt);
   if (!top) {
     tool::Err("uidriver: no window with class '" + tool::ToUtf8(q.className) + "' and caption '" +
               tool::ToUtf8(q.caption) + "' within the time limit\n");
@@ -187,6 +209,8 @@ int RunWait(int argc, wchar_t** argv) {
 
     if (a == L"--dump") {
       if (int rc = Dump(top)) return rc;
+    } else if (a == L"--found-time") {
+      tool::Out(std::to_string(foundAt) + "\n");
     } else if (a == L"--size") {
       RECT r;
       if (!::GetWindowRect(top, &r)) return kNoAnswer;
