@@ -107,13 +107,17 @@ if(EXISTS "${BRISOLT_SOURCE_DIR}/installer/win/Main.cpp")
   # same bytes; ASLR and DEP on. The map file shows what every object adds.
   # One LTO partition: with several, the cross compiler (gcc 12) can stop
   # with an internal error in code it splits across partitions.
+  # cmake/engine-sections.ld drops the runtime's unused unwind tables.
+  set(engine_sections_ld "${BRISOLT_SOURCE_DIR}/cmake/engine-sections.ld")
   target_link_options(brisolt-engine PRIVATE -s
     $<$<BOOL:${BRISOLT_ENGINE_LTO}>:-flto-partition=one>
     -Wl,--no-insert-timestamp -Wl,--dynamicbase -Wl,--nxcompat
+    "-Wl,-T,${engine_sections_ld}"
     "-Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/brisolt-engine.map")
   set_target_properties(brisolt-engine PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${BRISOLT_BIN_DIR}"
-    INTERPROCEDURAL_OPTIMIZATION ${BRISOLT_ENGINE_LTO})
+    INTERPROCEDURAL_OPTIMIZATION ${BRISOLT_ENGINE_LTO}
+    LINK_DEPENDS "${engine_sections_ld}")
   set_source_files_properties(${engine_rc} PROPERTIES
     INCLUDE_DIRECTORIES "${BRISOLT_SOURCE_DIR};${BRISOLT_SOURCE_DIR}/installer/win")
 endif()
@@ -132,8 +136,10 @@ if(engine_probe_srcs AND TARGET brisolt-engine)
     sea_win_engine sea_portable_engine lk_core_engine brisolt_win_system brisolt_engine_options)
   # The engine's libraries are LTO objects: one partition, as for the engine
   # (GCC 12 stops with an internal error in code split across partitions).
-  target_link_options(engine-probe PRIVATE -s $<$<BOOL:${BRISOLT_ENGINE_LTO}>:-flto-partition=one>)
-  set_target_properties(engine-probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${BRISOLT_BIN_DIR}/win")
+  target_link_options(engine-probe PRIVATE -s $<$<BOOL:${BRISOLT_ENGINE_LTO}>:-flto-partition=one>
+    "-Wl,-T,${engine_sections_ld}")
+  set_target_properties(engine-probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${BRISOLT_BIN_DIR}/win"
+    LINK_DEPENDS "${engine_sections_ld}")
 endif()
 
 # --- Windows-side unit tests --------------------------------------------------
