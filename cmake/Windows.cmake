@@ -177,6 +177,12 @@ if(have_win_tests)
   if(TARGET installer_win_tests AND engine_runtime_srcs)
     target_sources(installer_win_tests PRIVATE ${engine_runtime_srcs})
   endif()
+  # Every wizard page variant as the resource compiler writes it, for the
+  # test of the variants the engine builds at run time.
+  set(wizard_variants_rc "${BRISOLT_SOURCE_DIR}/tests/installer/win/wizard_variants.rc")
+  if(TARGET installer_win_tests AND EXISTS "${wizard_variants_rc}")
+    target_sources(installer_win_tests PRIVATE "${wizard_variants_rc}")
+  endif()
 endif()
 
 # --- test tools: one console program per file ----------------------------------
