@@ -1,6 +1,7 @@
 #include "net/win/HttpClient.h"
 
 #include "net/HttpRequest.h"
+#include "net/win/NetLibraries.h"
 #include "net/win/Resolver.h"
 #include "net/win/Socket.h"
 
@@ -17,25 +18,25 @@ HttpResult ThroughProxy(Socket& socket, const Url& url, ProxyKind kind, const De
   if (kind == ProxyKind::kSocks4a) {
     if (!ComposeSocks4aConnect(url.Host, url.Port, message)) return HttpResult::kBadAddress;
     if (!socket.SendAll(message.c_str(), message.Length(), deadline))
-      return FailureOf(::WSAGetLastError(), HttpResult::kSendFailed);
+      return FailureOf(SocketError(), HttpResult::kSendFailed);
     uint8_t reply[8];
-    if (!socket.ReceiveExactly(reply, 8, deadline)) return FailureOf(::WSAGetLastError(), HttpResult::kProxyRefused);
+    if (!socket.ReceiveExactly(reply, 8, deadline)) return FailureOf(SocketError(), HttpResult::kProxyRefused);
     return Socks4aGranted(reply, 8) ? HttpResult::kOk : HttpResult::kProxyRefused;
   }
   const lk::String greeting = ComposeSocks5Greeting();
   if (!ComposeSocks5Connect(url.Host, url.Port, message)) return HttpResult::kBadAddress;
   if (!socket.SendAll(greeting.c_str(), greeting.Length(), deadline))
-    return FailureOf(::WSAGetLastError(), HttpResult::kSendFailed);
+    return FailureOf(SocketError(), HttpResult::kSendFailed);
   uint8_t reply[4 + 1 + 255 + 2];
-  if (!socket.ReceiveExactly(reply, 2, deadline)) return FailureOf(::WSAGetLastError(), HttpResult::kProxyRefused);
+  if (!socket.ReceiveExactly(reply, 2, deadline)) return FailureOf(SocketError(), HttpResult::kProxyRefused);
   if (!Socks5MethodAccepted(reply, 2)) return HttpResult::kProxyRefused;
   if (!socket.SendAll(message.c_str(), message.Length(), deadline))
-    return FailureOf(::WSAGetLastError(), HttpResult::kSendFailed);
-  if (!socket.ReceiveExactly(reply, 5, deadline)) return FailureOf(::WSAGetLastError(), HttpResult::kProxyRefused);
+    return FailureOf(SocketError(), HttpResult::kSendFailed);
+  if (!socket.ReceiveExactly(reply, 5, deadline)) return FailureOf(SocketError(), HttpResult::kProxyRefused);
   const int32_t length = Socks5ReplyLength(reply, 5);
   if (length < 0) return HttpResult::kProxyRefused;
   if (!socket.ReceiveExactly(reply + 5, length - 5, deadline))
-    return FailureOf(::WSAGetLastError(), HttpResult::kProxyRefused);
+    return FailureOf(SocketError(), HttpResult::kProxyRefused);
   return Socks5Granted(reply, length) ? HttpResult::kOk : HttpResult::kProxyRefused;
 }
 
@@ -71,23 +72,23 @@ HttpResult HttpExchange(const Url& url, const lk::String& request, const HttpOpt
   // Through a proxy the proxy resolves the host (SOCKS4a and SOCKS5 by name).
   const int count = proxied ? ResolveHost(options.Proxy.Host, options.Proxy.Port, deadline.Left(), addresses, kMaxEndpoints)
                             : ResolveHost(url.Host, url.Port, deadline.Left(), addresses, kMaxEndpoints);
-  if (count == 0) return FailureOf(::WSAGetLastError(), HttpResult::kResolveFailed);
+  if (count == 0) return FailureOf(SocketError(), HttpResult::kResolveFailed);
 
   Socket socket;
-  if (!socket.Connect(addresses, count, deadline)) return FailureOf(::WSAGetLastError(), HttpResult::kConnectFailed);
+  if (!socket.Connect(addresses, count, deadline)) return FailureOf(SocketError(), HttpResult::kConnectFailed);
   if (proxied) {
     const HttpResult handshake = ThroughProxy(socket, url, options.Proxy.Kind, deadline);
     if (handshake != HttpResult::kOk) return handshake;
   }
   if (!socket.SendAll(request.c_str(), request.Length(), deadline))
-    return FailureOf(::WSAGetLastError(), HttpResult::kSendFailed);
+    return FailureOf(SocketError(), HttpResult::kSendFailed);
 
   char buffer[4096];
   for (;;) {
     if (response.Done() || (!options.ReadBody && HeadersRead(response))) return HttpResult::kOk;
     if (response.Failed()) return HttpResult::kMalformed;
     const int32_t got = socket.Receive(buffer, sizeof buffer, deadline);
-    if (got < 0) return FailureOf(::WSAGetLastError(), HttpResult::kClosedEarly);
+    if (got < 0) return FailureOf(SocketError(), HttpResult::kClosedEarly);
     if (got == 0) {
       response.Finish();
       return response.Done() ? HttpResult::kOk : HttpResult::kClosedEarly;

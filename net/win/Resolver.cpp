@@ -1,5 +1,6 @@
 #include "net/win/Resolver.h"
 
+#include "net/win/NetLibraries.h"
 #include "net/win/Socket.h"
 
 namespace net::win {
@@ -48,7 +49,7 @@ DWORD WINAPI LookupThread(void* parameter) {
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_protocol = IPPROTO_TCP;
   addrinfo* found = nullptr;
-  const int error = ::getaddrinfo(lookup->Host, nullptr, &hints, &found);
+  const int error = Winsock()->getaddrinfo(lookup->Host, nullptr, &hints, &found);
   if (error == 0) {
     for (addrinfo* a = found; a != nullptr && lookup->Count < kMaxEndpoints; a = a->ai_next) {
       if ((a->ai_family != AF_INET && a->ai_family != AF_INET6) || a->ai_addrlen > sizeof(sockaddr_storage)) continue;
@@ -56,16 +57,19 @@ DWORD WINAPI LookupThread(void* parameter) {
       ::memcpy(&e.Address, a->ai_addr, a->ai_addrlen);
       e.Length = static_cast<int>(a->ai_addrlen);
     }
-    ::freeaddrinfo(found);
+    Winsock()->freeaddrinfo(found);
   }
   lookup->Error = error != 0 ? error : (lookup->Count == 0 ? WSAHOST_NOT_FOUND : 0);
   Release(lookup);
   return 0;
 }
 
+// The port in network byte order (big-endian; Windows runs little-endian).
+uint16_t NetworkOrder(uint16_t port) { return static_cast<uint16_t>((port >> 8) | (port << 8)); }
+
 void SetPort(Endpoint& e, uint16_t port) {
-  if (e.Address.ss_family == AF_INET) reinterpret_cast<sockaddr_in*>(&e.Address)->sin_port = ::htons(port);
-  else reinterpret_cast<sockaddr_in6*>(&e.Address)->sin6_port = ::htons(port);
+  if (e.Address.ss_family == AF_INET) reinterpret_cast<sockaddr_in*>(&e.Address)->sin_port = NetworkOrder(port);
+  else reinterpret_cast<sockaddr_in6*>(&e.Address)->sin6_port = NetworkOrder(port);
 }
 
 int CopyOut(const Endpoint* from, int count, uint16_t port, Endpoint* out, int capacity) {
@@ -81,7 +85,7 @@ int CopyOut(const Endpoint* from, int count, uint16_t port, Endpoint* out, int c
 
 int ResolveHost(const lk::String& host, uint16_t port, uint32_t timeLimitMs, Endpoint* out, int capacity) {
   if (host.IsEmpty() || host.Length() > 255 || !StartWinsock()) {
-    ::WSASetLastError(WSAHOST_NOT_FOUND);
+    SetSocketError(WSAHOST_NOT_FOUND);
     return 0;
   }
   lk::String key = host;
@@ -107,7 +111,7 @@ int ResolveHost(const lk::String& host, uint16_t port, uint32_t timeLimitMs, End
     LookupThread(lookup);
   } else if (::WaitForSingleObject(thread.Get(), timeLimitMs) != WAIT_OBJECT_0) {
     Release(lookup);
-    ::WSASetLastError(WSAETIMEDOUT);
+    SetSocketError(WSAETIMEDOUT);
     return 0;
   }
   int n = 0;
@@ -120,7 +124,7 @@ int ResolveHost(const lk::String& host, uint16_t port, uint32_t timeLimitMs, End
     ::LeaveCriticalSection(&cache.Lock);
     n = CopyOut(lookup->Addresses, lookup->Count, port, out, capacity);
   } else {
-    ::WSASetLastError(lookup->Error);
+    SetSocketError(lookup->Error);
   }
   Release(lookup);
   return n;

@@ -1,20 +1,24 @@
 #include "net/win/Socket.h"
 
+#include "net/win/NetLibraries.h"
+
 namespace net::win {
 bool StartWinsock() {
   static volatile LONG started = 0;
   if (started != 0) return true;
+  const WinsockCalls* ws = Winsock();
+  if (ws == nullptr) return false;
   WSADATA data;
-  if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
+  if (ws->WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
   // Winsock counts its start-ups, so a second thread that raced here gives
   // its own back.
-  if (::InterlockedCompareExchange(&started, 1, 0) != 0) ::WSACleanup();
+  if (::InterlockedCompareExchange(&started, 1, 0) != 0) ws->WSACleanup();
   return true;
 }
 
 void Socket::Close() {
   if (socket_ != INVALID_SOCKET) {
-    ::closesocket(socket_);
+    Winsock()->closesocket(socket_);
     socket_ = INVALID_SOCKET;
   }
 }
@@ -22,7 +26,7 @@ void Socket::Close() {
 bool Socket::WaitFor(bool writable, const Deadline& deadline) {
   const uint32_t left = deadline.Left();
   if (left == 0) {
-    ::WSASetLastError(WSAETIMEDOUT);
+    SetSocketError(WSAETIMEDOUT);
     return false;
   }
   fd_set ready, failed;
@@ -33,18 +37,18 @@ bool Socket::WaitFor(bool writable, const Deadline& deadline) {
   timeval wait;
   wait.tv_sec = static_cast<long>(left / 1000);
   wait.tv_usec = static_cast<long>((left % 1000) * 1000);
-  const int n = ::select(0, writable ? nullptr : &ready, writable ? &ready : nullptr, &failed, &wait);
+  const int n = Winsock()->select(0, writable ? nullptr : &ready, writable ? &ready : nullptr, &failed, &wait);
   if (n == 0) {
-    ::WSASetLastError(WSAETIMEDOUT);
+    SetSocketError(WSAETIMEDOUT);
     return false;
   }
   if (n == SOCKET_ERROR) return false;
-  if (FD_ISSET(socket_, &failed)) {
+  if (InSet(socket_, failed)) {
     // A failed non-blocking connect reports here; its reason is the socket's error.
     int error = 0;
     int size = sizeof error;
-    ::getsockopt(socket_, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size);
-    ::WSASetLastError(error != 0 ? error : WSAECONNREFUSED);
+    Winsock()->getsockopt(socket_, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size);
+    SetSocketError(error != 0 ? error : WSAECONNREFUSED);
     return false;
   }
   return true;
@@ -54,39 +58,39 @@ bool Socket::Connect(const Endpoint* addresses, int count, const Deadline& deadl
   int lastError = WSAEHOSTUNREACH;
   for (int i = 0; i < count && !deadline.Passed(); ++i) {
     Close();
-    socket_ = ::socket(addresses[i].Address.ss_family, SOCK_STREAM, IPPROTO_TCP);
+    socket_ = Winsock()->socket(addresses[i].Address.ss_family, SOCK_STREAM, IPPROTO_TCP);
     if (socket_ == INVALID_SOCKET) {
-      lastError = ::WSAGetLastError();
+      lastError = SocketError();
       continue;
     }
     // Non-blocking, so that connect, send and receive can be bounded.
     u_long nonBlocking = 1;
-    ::ioctlsocket(socket_, FIONBIO, &nonBlocking);
+    Winsock()->ioctlsocket(socket_, FIONBIO, &nonBlocking);
     const sockaddr* address = reinterpret_cast<const sockaddr*>(&addresses[i].Address);
-    if (::connect(socket_, address, addresses[i].Length) == 0) return true;
-    if (::WSAGetLastError() == WSAEWOULDBLOCK && WaitFor(true, deadline)) {
+    if (Winsock()->connect(socket_, address, addresses[i].Length) == 0) return true;
+    if (SocketError() == WSAEWOULDBLOCK && WaitFor(true, deadline)) {
       int error = 0;
       int size = sizeof error;
-      ::getsockopt(socket_, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size);
+      Winsock()->getsockopt(socket_, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size);
       if (error == 0) return true;
-      ::WSASetLastError(error);
+      SetSocketError(error);
     }
-    lastError = ::WSAGetLastError();
+    lastError = SocketError();
   }
   Close();
-  ::WSASetLastError(deadline.Passed() ? WSAETIMEDOUT : lastError);
+  SetSocketError(deadline.Passed() ? WSAETIMEDOUT : lastError);
   return false;
 }
 
 bool Socket::SendAll(const char* bytes, int32_t length, const Deadline& deadline) {
   while (length > 0) {
-    const int sent = ::send(socket_, bytes, length, 0);
+    const int sent = Winsock()->send(socket_, bytes, length, 0);
     if (sent > 0) {
       bytes += sent;
       length -= sent;
       continue;
     }
-    if (sent == SOCKET_ERROR && ::WSAGetLastError() != WSAEWOULDBLOCK) return false;
+    if (sent == SOCKET_ERROR && SocketError() != WSAEWOULDBLOCK) return false;
     if (!WaitFor(true, deadline)) return false;
   }
   return true;
@@ -94,9 +98,9 @@ bool Socket::SendAll(const char* bytes, int32_t length, const Deadline& deadline
 
 int32_t Socket::Receive(char* buffer, int32_t capacity, const Deadline& deadline) {
   for (;;) {
-    const int got = ::recv(socket_, buffer, capacity, 0);
+    const int got = Winsock()->recv(socket_, buffer, capacity, 0);
     if (got >= 0) return got;
-    const int error = ::WSAGetLastError();
+    const int error = SocketError();
     // A reset after the response was sent counts as its end.
     if (error == WSAECONNRESET) return 0;
     if (error != WSAEWOULDBLOCK) return -1;
@@ -108,7 +112,7 @@ bool Socket::ReceiveExactly(uint8_t* buffer, int32_t length, const Deadline& dea
   while (length > 0) {
     const int32_t got = Receive(reinterpret_cast<char*>(buffer), length, deadline);
     if (got <= 0) {
-      if (got == 0) ::WSASetLastError(WSAECONNRESET);
+      if (got == 0) SetSocketError(WSAECONNRESET);
       return false;
     }
     buffer += got;

@@ -1,6 +1,7 @@
 #include "net/win/SystemInternet.h"
 
 #include "core/win/WinApi.h"
+#include "net/win/NetLibraries.h"
 #include "net/Url.h"
 
 namespace net::win {
@@ -17,7 +18,7 @@ class InternetHandle {
   InternetHandle(const InternetHandle&) = delete;
   InternetHandle& operator=(const InternetHandle&) = delete;
   ~InternetHandle() {
-    if (h_ != nullptr) ::InternetCloseHandle(h_);
+    if (h_ != nullptr) Internet()->InternetCloseHandle(h_);
   }
   HINTERNET Get() const { return h_; }
   explicit operator bool() const { return h_ != nullptr; }
@@ -27,25 +28,28 @@ class InternetHandle {
 };
 
 HINTERNET OpenSession(const char* userAgent, uint32_t timeLimitMs) {
-  HINTERNET session = ::InternetOpenA(userAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  if (Internet() == nullptr) return nullptr;
+  HINTERNET session = Internet()->InternetOpenA(userAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
   if (session == nullptr) return nullptr;
   DWORD limit = timeLimitMs;
-  ::InternetSetOptionA(session, INTERNET_OPTION_CONNECT_TIMEOUT, &limit, sizeof limit);
-  ::InternetSetOptionA(session, INTERNET_OPTION_SEND_TIMEOUT, &limit, sizeof limit);
-  ::InternetSetOptionA(session, INTERNET_OPTION_RECEIVE_TIMEOUT, &limit, sizeof limit);
+  Internet()->InternetSetOptionA(session, INTERNET_OPTION_CONNECT_TIMEOUT, &limit, sizeof limit);
+  Internet()->InternetSetOptionA(session, INTERNET_OPTION_SEND_TIMEOUT, &limit, sizeof limit);
+  Internet()->InternetSetOptionA(session, INTERNET_OPTION_RECEIVE_TIMEOUT, &limit, sizeof limit);
   DWORD once = 1;
-  ::InternetSetOptionA(session, INTERNET_OPTION_CONNECT_RETRIES, &once, sizeof once);
+  Internet()->InternetSetOptionA(session, INTERNET_OPTION_CONNECT_RETRIES, &once, sizeof once);
   return session;
 }
 
 }  // namespace
 
-void PrepareSystemInternet() { ::InternetAttemptConnect(0); }
+void PrepareSystemInternet() {
+  if (const InternetCalls* internet = Internet()) internet->InternetAttemptConnect(0);
+}
 
 bool SystemInternetOpen(const lk::String& address, const char* userAgent, uint32_t timeLimitMs) {
   InternetHandle session(OpenSession(userAgent, timeLimitMs));
   if (!session) return false;
-  InternetHandle request(::InternetOpenUrlA(session.Get(), address.c_str(), nullptr, 0, kRequestFlags, 0));
+  InternetHandle request(Internet()->InternetOpenUrlA(session.Get(), address.c_str(), nullptr, 0, kRequestFlags, 0));
   return static_cast<bool>(request);
 }
 
@@ -55,14 +59,14 @@ bool SystemInternetPost(const lk::String& address, const char* userAgent, const 
   if (!ParseUrl(address, url)) return false;
   InternetHandle session(OpenSession(userAgent, timeLimitMs));
   if (!session) return false;
-  InternetHandle connection(::InternetConnectA(session.Get(), url.Host.c_str(), url.Port, nullptr, nullptr,
+  InternetHandle connection(Internet()->InternetConnectA(session.Get(), url.Host.c_str(), url.Port, nullptr, nullptr,
                                                INTERNET_SERVICE_HTTP, 0, 0));
   if (!connection) return false;
   const DWORD flags = kRequestFlags | (url.Secure ? INTERNET_FLAG_SECURE : 0);
-  InternetHandle request(::HttpOpenRequestA(connection.Get(), "POST", url.Target.c_str(), "HTTP/1.1", nullptr,
+  InternetHandle request(Internet()->HttpOpenRequestA(connection.Get(), "POST", url.Target.c_str(), "HTTP/1.1", nullptr,
                                             nullptr, flags, 0));
   if (!request) return false;
-  return ::HttpSendRequestA(request.Get(), headers.c_str(), static_cast<DWORD>(headers.Length()),
+  return Internet()->HttpSendRequestA(request.Get(), headers.c_str(), static_cast<DWORD>(headers.Length()),
                             const_cast<char*>(body.c_str()), static_cast<DWORD>(body.Length())) != FALSE;
 }
 
