@@ -24,6 +24,7 @@
 #include "installer/win/PumpInterval.h"
 #include "installer/win/ReparsePoints.h"
 #include "installer/win/SharedData.h"
+#include "installer/win/StagingFolders.h"
 #include "installer/win/VariableValues.h"
 #include "installer/win/registration/Applets.h"
 #include "installer/win/registration/Fonts.h"
@@ -234,6 +235,7 @@ void InstallArchive() {
     if (int code = data.Finish()) Corrupt(code);
   }
   keptFiles.Release();
+  RemoveStagingFolders();
   payload.FinishArchive();
 }
 

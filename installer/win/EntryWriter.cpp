@@ -15,6 +15,7 @@
 #include "installer/OverwritePolicy.h"
 #include "installer/win/Payload.h"
 #include "installer/win/RebootOps.h"
+#include "installer/win/StagingFolders.h"
 
 namespace sea::win {
 namespace {
@@ -161,10 +162,10 @@ class Spool {
     if (!path_.IsEmpty()) lk::DeleteFileAt(path_);
     path_.Clear();
   }
-  // The prefix the target holds already, the piece that failed, then the
-  // rest of the source. False (nothing left behind) when it cannot be
+  // The prefix the written file holds already, the piece that failed, then
+  // the rest of the source. False (nothing left behind) when it cannot be
   // written; `corrupt` gets a damage found in the source on the way.
-  bool Fill(const lk::String& target, const Pass& pass, EntryData& source, int& corrupt) {
+  bool Fill(const lk::String& written, const lk::String& target, const Pass& pass, EntryData& source, int& corrupt) {
     // Beside the target only: the spool may be handed to the replacement at
     // the next start, and %TEMP% is writable by the user.
     if (!lk::MakeTempFileName(path_, lk::FolderPart(target), lk::String(), true)) {
@@ -175,9 +176,9 @@ class Spool {
     lk::File file;
     bool ok = file.Open(path_, lk::kCreateAlways | lk::kOpenNoRead | lk::kOpenNoSharingRetry) == lk::kFileOk;
     if (ok && pass.Good > 0) {
-      lk::File written;
-      ok = written.Open(target, lk::kOpenExisting | lk::kOpenNoWrite | lk::kOpenShareRead) == lk::kFileOk &&
-           written.CopyTo(file, 0, pass.Good);
+      lk::File prefix;
+      ok = prefix.Open(written, lk::kOpenExisting | lk::kOpenNoWrite | lk::kOpenShareRead) == lk::kFileOk &&
+           prefix.CopyTo(file, 0, pass.Good);
     }
     if (ok && pass.FailedLength > 0) ok = file.Write(pass.Failed, pass.FailedLength);
     while (ok) {
@@ -214,6 +215,31 @@ int Drain(EntryData& source) {
 }
 
 enum class Outcome { kWritten, kWriteFailed, kVerifyFailed };
+
+// Opens the file the data is written to. A partial file is made new: its
+// name is this run's own, a file found there is a leftover (or a link put
+// there) and is deleted rather than written through. Making a file new also
+// spares the emptying of an existing one, which costs the system a
+// write-out of the file's data when it is closed (ext4 under Wine does
+// this for every file emptied on open). Only the target itself, written
+// when no longer name fits, is replaced in place.
+bool OpenPartial(lk::File& file, const lk::String& partial, bool isTarget, uint32_t access) {
+  const uint32_t flags = access | lk::kOpenNoSharingRetry;
+  if (isTarget) return file.Open(partial, lk::kCreateAlways | flags) == lk::kFileOk;
+  if (file.Open(partial, lk::kCreateNew | flags) == lk::kFileOk) return true;
+  const DWORD error = ::GetLastError();
+  if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return false;
+  // A read-only leftover loses the bit first; a link is deleted as it is
+  // (setting attributes would reach what it points to).
+  const int32_t attributes = lk::ReadAttributes(partial);
+  if (attributes >= 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    lk::ChangeAttributes(partial, 0, FILE_ATTRIBUTE_READONLY);
+  if (!lk::DeleteFileAt(partial)) {
+    ::SetLastError(error);
+    return false;
+  }
+  return file.Open(partial, lk::kCreateNew | flags) == lk::kFileOk;
+}
 
 // Moves the complete partial file over the target, with the retries of the
 // writes (a target in use may be let go). False with `error` set.
@@ -266,10 +292,11 @@ bool WriteEntryFile(const lk::String& path, EntryData& data, const StampRecord& 
   if (size < 0) Corrupt(kCorruptReplacementSize);
   deferred = false;
   const SetupConfig& config = GlobalSetupConfig();
-  // The data goes to a name beside the target and replaces it only when it
-  // is complete, so an interrupted run never leaves a cut-short file under
-  // the target's name (a rerun would take it as installed).
-  const lk::String partial = PartialEntryPath(path);
+  // The data goes to a name of its own (in the staging folder of the
+  // target's folder, or beside the target) and replaces the target only
+  // when it is complete, so an interrupted run never leaves a cut-short file
+  // under the target's name (a rerun would take it as installed).
+  const lk::String partial = StagedEntryPath(path);
   const bool verify = config.Flag(kVerifyWrittenFiles);
   // Streamed data passes once: the first attempt writes it to the target,
   // and only a spool file can give it again.
@@ -290,7 +317,7 @@ bool WriteEntryFile(const lk::String& path, EntryData& data, const StampRecord& 
     lk::File file;
     const uint32_t access = (firstPass && verify ? 0u : static_cast<uint32_t>(lk::kOpenNoRead)) |
                             (renameOpen ? static_cast<uint32_t>(lk::kOpenMayRename) : 0u);
-    const bool opened = file.Open(partial, lk::kCreateAlways | access | lk::kOpenNoSharingRetry) == lk::kFileOk;
+    const bool opened = OpenPartial(file, partial, partial == path, access);
     Pass pass;
     if (opened) {
       if (source->CanRestart()) source->Restart();
@@ -323,7 +350,7 @@ bool WriteEntryFile(const lk::String& path, EntryData& data, const StampRecord& 
     if (firstPass) {
       int corrupt = pass.Corrupt;
       if (!ok && corrupt == 0) {
-        if (spool.Fill(partial, pass, data, corrupt)) {
+        if (spool.Fill(partial, path, pass, data, corrupt)) {
           spooled.Use(spool.Path());
           source = &spooled;
         } else if (corrupt == 0) {
@@ -359,7 +386,7 @@ bool WriteEntryFile(const lk::String& path, EntryData& data, const StampRecord& 
         Pass whole;
         whole.Good = size;
         int corrupt = 0;
-        if (spool.Fill(partial, whole, data, corrupt)) {
+        if (spool.Fill(partial, path, whole, data, corrupt)) {
           spooled.Use(spool.Path());
           source = &spooled;
         }

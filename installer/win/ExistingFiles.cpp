@@ -1,5 +1,8 @@
 #include "installer/win/ExistingFiles.h"
 
+#include <string>
+
+#include "core/MarkedText.h"
 #include "core/Path.h"
 #include "core/win/DirectoryListing.h"
 #include "core/win/FileSystem.h"
@@ -23,13 +26,50 @@ lk::String FolderKey(const lk::String& folder) {
   return WrittenSetKey(bare);
 }
 
+// The partial files of the earlier form ("<name>.~brisolt") found in the
+// folders listed so far, and those folders; a folder that could not be
+// listed is not in the set, and its files are asked one by one.
+struct LeftoverList {
+  WrittenSet Folders;
+  WrittenSet Files;
+};
+
+LeftoverList& Leftovers() {
+  static LeftoverList leftovers;
+  return leftovers;
+}
+
+// Lists the folder's "*.~brisolt" files once. Under Wine each query for a
+// name that is missing lists the whole folder, so one listing per folder
+// replaces one per entry.
+bool ListLeftovers(const lk::String& folder) {
+  const std::wstring wide = lk::WidePathOf(lk::JoinPath(folder, lk::String("*.~brisolt"))).WideW();
+  WIN32_FIND_DATAW found;
+  HANDLE find = ::FindFirstFileW(wide.c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_NO_MORE_FILES;
+  }
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    const lk::String name = lk::WideToMarked(reinterpret_cast<const uint16_t*>(found.cFileName));
+    Leftovers().Files.Set(WrittenSetKey(lk::JoinPath(folder, name)), true);
+  } while (::FindNextFileW(find, &found));
+  ::FindClose(find);
+  return true;
+}
+
 uint64_t FileTimeValue(const FILETIME& ft) {
   return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
 }
 
 }  // namespace
 
-void ResetCreatedFolders() { CreatedFolders().Clear(); }
+void ResetCreatedFolders() {
+  CreatedFolders().Clear();
+  Leftovers().Folders.Clear();
+  Leftovers().Files.Clear();
+}
 
 bool FolderCreatedThisRun(const lk::String& folder) { return CreatedFolders().Contains(FolderKey(folder)); }
 
@@ -42,7 +82,11 @@ bool MakeEntryFolder(const lk::String& folder) {
 }
 
 bool LeftoverMayExist(const lk::String& path) {
-  if (FolderCreatedThisRun(lk::FolderPart(path))) return false;
+  const lk::String folder = lk::FolderPart(path);
+  if (FolderCreatedThisRun(folder)) return false;
+  const lk::String folderKey = FolderKey(folder);
+  if (!Leftovers().Folders.Contains(folderKey) && ListLeftovers(folder)) Leftovers().Folders.Set(folderKey, true);
+  if (Leftovers().Folders.Contains(folderKey)) return Leftovers().Files.Contains(WrittenSetKey(path));
   if (lk::ReadAttributes(path) >= 0) return true;
   const DWORD error = ::GetLastError();
   return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;

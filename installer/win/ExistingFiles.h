@@ -14,7 +14,8 @@
 
 namespace sea::win {
 
-/// Forgets the folders remembered by an earlier archive walk.
+/// Forgets the folders (and their listed leftovers) remembered by an earlier
+/// archive walk.
 void ResetCreatedFolders();
 
 /// Makes the folder and its missing parents, like lk::MakeDirectories, and
@@ -26,9 +27,12 @@ bool MakeEntryFolder(const lk::String& folder);
 /// True when this run created the folder through MakeEntryFolder.
 bool FolderCreatedThisRun(const lk::String& folder);
 
-/// Whether a file an earlier, interrupted run may have left can be there:
-/// false without a query in a folder this run created, else one attribute
-/// query (files that are locked or unreadable count as there).
+/// Whether a file of the form "<name>.~brisolt" that an earlier,
+/// interrupted run may have left can be there: false without a query in a
+/// folder this run created, else answered from one listing of the folder's
+/// "*.~brisolt" files made at its first question (an attribute query each
+/// where the folder cannot be listed; files that are locked or unreadable
+/// count as there).
 bool LeftoverMayExist(const lk::String& path);
 
 /// The destination's current state. `written` holds the files this run has

@@ -58,6 +58,7 @@ void ExitInstaller(int code) {
   DestroyWindowIfAny(state.InstallerWindow, true);
   DispatchPendingMessages();
   const ExitHooks& hooks = ExitSteps();
+  Run(hooks.RemoveStagingFolders);
   Run(hooks.CloseLogFile);
   Run(hooks.JoinNotification);
   Run(hooks.RemoveFirewallEntry);

@@ -10,6 +10,7 @@ struct ExitHooks {
   void (*CloseLogFile)() = nullptr;         ///< close and delete the log's temporary file
   void (*JoinNotification)() = nullptr;     ///< wait for the notification thread and release it
   void (*RemoveFirewallEntry)() = nullptr;  ///< undo the firewall entry of the notification
+  void (*RemoveStagingFolders)() = nullptr; ///< remove the folders entries were being written in
 };
 
 /// The hooks the exit calls.

@@ -15,6 +15,7 @@
 #include "installer/win/Progress.h"
 #include "installer/win/PumpInterval.h"
 #include "installer/win/RebootOps.h"
+#include "installer/win/StagingFolders.h"
 #include "installer/win/UninstallDataFile.h"
 #include "installer/win/uninstall/UninstallRun.h"
 
@@ -40,6 +41,14 @@ std::vector<lk::String> RecordLines(const lk::String& list) {
 }
 
 void DeleteThumbnailCache(const lk::String& folder) { lk::DeleteFileAt(JoinFolder(folder, lk::String(kThumbnailCache))); }
+
+// What keeps a folder of the installation from going besides its files:
+// the thumbnail cache, and the staging folder an interrupted installation
+// left with its partial file.
+void DeleteLeftovers(const lk::String& folder) {
+  DeleteThumbnailCache(folder);
+  RemoveLeftoverStaging(folder);
+}
 
 // Deletes a recorded file; false only when it is there and stays. A file
 // (or folder) that is already gone is not a failure: the delete's own error
@@ -115,7 +124,7 @@ void RemoveFoldersAndRewriteData() {
     SetStatus(recorded);
     lk::String folder = recorded;
     while (!SameFolder(folder, config.InstallDir)) {
-      DeleteThumbnailCache(folder);
+      DeleteLeftovers(folder);
       if (!lk::RemoveFolder(folder)) {
         // Still there (a file in use, or the user's own files): kept for the
         // next run, which removes it once it is empty.
@@ -129,7 +138,7 @@ void RemoveFoldersAndRewriteData() {
       folder = parent;
     }
   }
-  DeleteThumbnailCache(config.InstallDir);
+  DeleteLeftovers(config.InstallDir);
   DeleteThumbnailCache(run.DataFolder);
   WriteUninstallData();
   ClearUninstallFileRecords();

@@ -12,6 +12,7 @@
 #include "installer/InstallRun.h"
 #include "installer/OptionBits.h"
 #include "installer/win/FileVersion.h"
+#include "installer/win/StagingFolders.h"
 #include "tests/core/win/TempFolder.h"
 
 namespace sea::win {
@@ -87,6 +88,7 @@ class EntryWriterTest : public testing::Test {
     sleeps = 0;
   }
   void TearDown() override {
+    RemoveStagingFolders();
     SetWriterSleepForTesting(nullptr);
     GlobalSetupConfig().ProductFlags = savedFlags_;
     ClearPending();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/MarkedText.h"
 #include "core/win/DirectoryListing.h"
 #include "core/win/WinApi.h"
 #include "installer/ArchiveRecord.h"
@@ -87,6 +88,25 @@ TEST_F(ExistingFilesTest, AFolderThisRunCreatedHoldsOnlyWhatTheRunWrote) {
   ASSERT_TRUE(WriteWholeFile(folder_.WideOf(L"blocked"), "x"));
   EXPECT_FALSE(MakeEntryFolder(folder_.Narrow(L"blocked\\inner")));
   EXPECT_FALSE(FolderCreatedThisRun(folder_.Narrow(L"blocked\\inner")));
+}
+
+TEST_F(ExistingFilesTest, LeftoversOfAFolderAreListedOnceAtItsFirstQuestion) {
+  // Partial files of the earlier form in a folder that was there before the
+  // run, one of them with a name outside the ANSI code page.
+  ASSERT_TRUE(::CreateDirectoryW(folder_.WideOf(L"old").c_str(), nullptr));
+  const std::wstring wideName = folder_.WideOf(L"old\\\u6587.txt.~brisolt");
+  ASSERT_TRUE(WriteWholeFile(folder_.WideOf(L"old\\a.txt.~brisolt"), "a"));
+  ASSERT_TRUE(WriteWholeFile(wideName, "b"));
+  const lk::String marked = lk::WideToMarked(reinterpret_cast<const uint16_t*>(wideName.c_str()));
+  EXPECT_TRUE(LeftoverMayExist(folder_.Narrow(L"old\\A.TXT.~brisolt")));
+  EXPECT_TRUE(LeftoverMayExist(marked));
+  EXPECT_FALSE(LeftoverMayExist(folder_.Narrow(L"old\\b.txt.~brisolt")));
+  // Only an earlier run leaves them: one that comes during the walk is not
+  // looked for until the next walk.
+  ASSERT_TRUE(WriteWholeFile(folder_.WideOf(L"old\\c.txt.~brisolt"), "c"));
+  EXPECT_FALSE(LeftoverMayExist(folder_.Narrow(L"old\\c.txt.~brisolt")));
+  ResetCreatedFolders();
+  EXPECT_TRUE(LeftoverMayExist(folder_.Narrow(L"old\\c.txt.~brisolt")));
 }
 
 TEST(PumpIntervalTest, PumpsOncePerIntervalAcrossAWrappedClock) {
