@@ -27,15 +27,20 @@ brisolt_glob(core_srcs "core/*.cpp" "core/win/*.cpp")
 # The few loops that touch every payload byte (block decoding, checksums) are
 # optimised for speed: at -Os the decoder runs at a third of its speed, and it
 # decides how long an installation takes. They are a few KB of code.
+# They keep jump tables, the inlining of small functions and the compiler's
+# default stack boundary, which the rest of the engine goes without (below),
+# so their code is what it was; the checksum instruction's loop stays at -Os.
 set_source_files_properties("${BRISOLT_SOURCE_DIR}/core/Checksum.cpp"
-  PROPERTIES COMPILE_OPTIONS "-O2")
+  PROPERTIES COMPILE_OPTIONS "-O2;-fjump-tables;-finline-small-functions;-mpreferred-stack-boundary=4")
+set_source_files_properties("${BRISOLT_SOURCE_DIR}/core/Crc32c.cpp"
+  PROPERTIES COMPILE_OPTIONS "-Os;-fjump-tables;-finline-small-functions;-mpreferred-stack-boundary=4")
 # -O3 lifts the decoder from 486 to 667 MB/s under Wine for 10 KB of code.
 set_source_files_properties("${BRISOLT_SOURCE_DIR}/core/BlockCodec.cpp"
-  PROPERTIES COMPILE_OPTIONS "-O3")
+  PROPERTIES COMPILE_OPTIONS "-O3;-fjump-tables;-finline-small-functions;-mpreferred-stack-boundary=4")
 # The range-coded kind: 94 MB/s at -O2 against 96 MB/s at -O3 under Wine
 # (i686), but 7.7 KB of code against 13 KB: -O2 (at -Os it is far slower).
 set_source_files_properties("${BRISOLT_SOURCE_DIR}/core/LzrBlock.cpp"
-  PROPERTIES COMPILE_OPTIONS "-O2")
+  PROPERTIES COMPILE_OPTIONS "-O2;-fjump-tables;-finline-small-functions;-mpreferred-stack-boundary=4")
 brisolt_library(lk_core SOURCES ${core_srcs} LINK brisolt_win_system)
 
 brisolt_glob(sea_srcs "installer/*.cpp" "net/*.cpp")
@@ -55,8 +60,20 @@ brisolt_library(sea_win SOURCES ${sea_win_srcs} LINK sea_portable lk_core brisol
 # size budget and what each of these choices saves: docs/engine-size.md.
 option(BRISOLT_ENGINE_LTO "Link-time optimisation of brisolt-engine.exe" ON)
 add_library(brisolt_engine_options INTERFACE)
+# -Oz: denser than -Os (push/pop for constants, fewer alignment and copy
+# choices); the few speed-critical files keep their own levels, set above.
+# -mpreferred-stack-boundary=2: Windows hands a 32-bit program's threads,
+# window procedures and callbacks a stack aligned to 4 bytes only, and no
+# engine code needs more (no SSE data; an over-aligned local makes the
+# compiler align that one frame itself), so functions no longer pad their
+# frames to 16 bytes. -fno-jump-tables: a switch becomes compare-and-branch
+# code instead of a table of absolute addresses, each of which also needs a
+# base relocation. -fno-inline-small-functions: small functions not declared
+# inline are called, not copied into each caller.
 target_compile_options(brisolt_engine_options INTERFACE
   $<$<COMPILE_LANGUAGE:C,CXX>:-fno-exceptions -fno-asynchronous-unwind-tables>
+  $<$<COMPILE_LANGUAGE:C,CXX>:-Oz -mpreferred-stack-boundary=2 -fno-jump-tables
+    -fno-inline-small-functions>
   $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>)
 
 function(brisolt_engine_library name)
@@ -90,13 +107,17 @@ if(EXISTS "${BRISOLT_SOURCE_DIR}/installer/win/Main.cpp")
   # same bytes; ASLR and DEP on. The map file shows what every object adds.
   # One LTO partition: with several, the cross compiler (gcc 12) can stop
   # with an internal error in code it splits across partitions.
+  # cmake/engine-sections.ld drops the runtime's unused unwind tables.
+  set(engine_sections_ld "${BRISOLT_SOURCE_DIR}/cmake/engine-sections.ld")
   target_link_options(brisolt-engine PRIVATE -s
     $<$<BOOL:${BRISOLT_ENGINE_LTO}>:-flto-partition=one>
     -Wl,--no-insert-timestamp -Wl,--dynamicbase -Wl,--nxcompat
+    "-Wl,-T,${engine_sections_ld}"
     "-Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/brisolt-engine.map")
   set_target_properties(brisolt-engine PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${BRISOLT_BIN_DIR}"
-    INTERPROCEDURAL_OPTIMIZATION ${BRISOLT_ENGINE_LTO})
+    INTERPROCEDURAL_OPTIMIZATION ${BRISOLT_ENGINE_LTO}
+    LINK_DEPENDS "${engine_sections_ld}")
   set_source_files_properties(${engine_rc} PROPERTIES
     INCLUDE_DIRECTORIES "${BRISOLT_SOURCE_DIR};${BRISOLT_SOURCE_DIR}/installer/win")
 endif()
@@ -115,8 +136,10 @@ if(engine_probe_srcs AND TARGET brisolt-engine)
     sea_win_engine sea_portable_engine lk_core_engine brisolt_win_system brisolt_engine_options)
   # The engine's libraries are LTO objects: one partition, as for the engine
   # (GCC 12 stops with an internal error in code split across partitions).
-  target_link_options(engine-probe PRIVATE -s $<$<BOOL:${BRISOLT_ENGINE_LTO}>:-flto-partition=one>)
-  set_target_properties(engine-probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${BRISOLT_BIN_DIR}/win")
+  target_link_options(engine-probe PRIVATE -s $<$<BOOL:${BRISOLT_ENGINE_LTO}>:-flto-partition=one>
+    "-Wl,-T,${engine_sections_ld}")
+  set_target_properties(engine-probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${BRISOLT_BIN_DIR}/win"
+    LINK_DEPENDS "${engine_sections_ld}")
 endif()
 
 # --- Windows-side unit tests --------------------------------------------------
@@ -153,6 +176,12 @@ if(have_win_tests)
   brisolt_glob(engine_runtime_srcs "installer/win/runtime/*.cpp")
   if(TARGET installer_win_tests AND engine_runtime_srcs)
     target_sources(installer_win_tests PRIVATE ${engine_runtime_srcs})
+  endif()
+  # Every wizard page variant as the resource compiler writes it, for the
+  # test of the variants the engine builds at run time.
+  set(wizard_variants_rc "${BRISOLT_SOURCE_DIR}/tests/installer/win/wizard_variants.rc")
+  if(TARGET installer_win_tests AND EXISTS "${wizard_variants_rc}")
+    target_sources(installer_win_tests PRIVATE "${wizard_variants_rc}")
   endif()
 endif()
 

@@ -112,18 +112,6 @@ String DuplicateKey(const String& path) {
 
 namespace {
 
-// Takes list[from..] out into a std::vector so that std::stable_sort keeps
-// equal elements in the order in which they were listed.
-std::vector<String> TakeTail(Vector<String>& list, int32_t from) {
-  std::vector<String> tail;
-  for (int32_t i = from; i < list.Count(); ++i) tail.push_back(list[i]);
-  return tail;
-}
-
-void PutTail(Vector<String>& list, int32_t from, const std::vector<String>& tail) {
-  for (size_t i = 0; i < tail.size(); ++i) list[from + static_cast<int32_t>(i)] = tail[i];
-}
-
 int ComparePathText(const String& a, const String& b) {
   int c = a.Compare(b, true);
   return c != 0 ? c : a.Compare(b, false);
@@ -131,13 +119,31 @@ int ComparePathText(const String& a, const String& b) {
 
 }  // namespace
 
+// A bottom-up merge sort of the positions: stable (equal paths keep the order
+// in which they were listed) like std::stable_sort, in a few hundred bytes of
+// code instead of the kilobytes of its template.
 void SortPathsByText(Vector<String>& list, int32_t from, bool reverse) {
-  std::vector<String> tail = TakeTail(list, from);
-  std::stable_sort(tail.begin(), tail.end(), [reverse](const String& a, const String& b) {
-    int c = ComparePathText(a, b);
-    return reverse ? c > 0 : c < 0;
-  });
-  PutTail(list, from, tail);
+  const int64_t n = list.Count() - from;
+  if (n < 2) return;
+  std::vector<int32_t> order(static_cast<size_t>(n)), merged(static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i) order[i] = static_cast<int32_t>(from + i);
+  for (int64_t width = 1; width < n; width *= 2) {
+    for (int64_t low = 0; low < n; low += 2 * width) {
+      const int64_t middle = std::min(low + width, n), high = std::min(low + 2 * width, n);
+      int64_t left = low, right = middle, out = low;
+      while (left < middle && right < high) {
+        const int c = ComparePathText(list[order[right]], list[order[left]]);
+        merged[out++] = (reverse ? c > 0 : c < 0) ? order[right++] : order[left++];
+      }
+      while (left < middle) merged[out++] = order[left++];
+      while (right < high) merged[out++] = order[right++];
+    }
+    order.swap(merged);
+  }
+  std::vector<String> sorted;
+  sorted.reserve(static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i) sorted.push_back(std::move(list[order[i]]));
+  for (int64_t i = 0; i < n; ++i) list[static_cast<int32_t>(from + i)] = std::move(sorted[i]);
 }
 
 void StripPaths(Vector<String>& list, int32_t from, uint32_t flags) {

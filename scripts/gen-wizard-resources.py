@@ -6,7 +6,9 @@ committed so the build needs no Python:
     scripts/gen-wizard-resources.py
 
 Outputs: installer/win/art/*.bmp (side image 212x424, banner 600x64, button
-images 64x64) and installer/win/Wizard.rc.
+images 64x64), installer/win/Wizard.rc (the first variant of each page) and
+tests/installer/win/wizard_variants.rc (every variant, for the test of the
+variants the engine builds at run time).
 
 The pictures are 8-bit run-length-encoded bitmaps: they are made of smooth
 bands and plain shapes, which compress to a few KB, while the same pictures
@@ -228,7 +230,7 @@ def page_body(kind, left, top, right):
         # many are shown.
         out = ['LTEXT "", 1009, %d, %d, %d, 24' % (left, top, w)]
         for ident in (1025, 1023, 1029, 1027):
-            out.append('AUTOCHECKBOX "", %d, %d, %d, %d, 9, NOT WS_VISIBLE | WS_TABSTOP' % (ident, left, top + 30, 275 - left))
+            out.append('AUTOCHECKBOX "", %d, %d, %d, %d, 9, NOT WS_VISIBLE | WS_TABSTOP' % (ident, left, top + 30, w))
         return out
     if kind == "Progress":
         return ['LTEXT "", 1009, %d, %d, %d, 20' % (left, top, w),
@@ -250,25 +252,26 @@ PAGES = [
 ]
 
 
-def write_rc():
-    parts = ["""// Dialog templates and pictures of the wizard. Written by
+HEADER = """// Dialog templates and pictures of the wizard. Written by
 // scripts/gen-wizard-resources.py: change the script, not this file.
 //
-// Every page exists as a plain template (name ending in "2"), one with a
-// side image (no suffix) and one with a top banner (suffix "3"). The texts
+// Every page has a plain variant (name ending in "2"), one with a side image
+// (no suffix) and one with a top banner (suffix "3"). Only the first variant
+// of each page is stored: the plain one, or the side-image one for the pages
+// that have no plain variant (language, greeting). The engine builds the
+// others from it when a page is shown (installer/PageVariants.cpp), which
+// keeps some 6 KB of nearly identical templates out of every installer; a
+// template of a variant's own name in the file is used as it is. The texts
 // here are only placeholders: the pages take theirs from the message table.
 #include <windows.h>
 #include <commctrl.h>
+"""
 
-2 BITMAP "art/side.bmp"
-3 BITMAP "art/banner.bmp"
-4 BITMAP "art/next.bmp"
-5 BITMAP "art/cancel.bmp"
-6 BITMAP "art/browse.bmp"
-7 BITMAP "art/retry.bmp"
-"""]
+
+def page_templates(every_variant):
+    parts = []
     for stem, suffixes, next_text, cancel in PAGES:
-        for suffix in suffixes:
+        for suffix in suffixes if every_variant else suffixes[:1]:
             width, left, top, right = VARIANTS[suffix]
             controls = page_body(stem, left, top, right) + decorations(suffix, width)
             if next_text is None:
@@ -277,6 +280,19 @@ def write_rc():
             else:
                 controls += buttons(width, next_text, cancel)
             parts.append(dialog(stem + "Dlg" + suffix, width, HEIGHT, controls))
+    return parts
+
+
+def write_rc():
+    parts = [HEADER + """
+2 BITMAP "art/side.bmp"
+3 BITMAP "art/banner.bmp"
+4 BITMAP "art/next.bmp"
+5 BITMAP "art/cancel.bmp"
+6 BITMAP "art/browse.bmp"
+7 BITMAP "art/retry.bmp"
+"""]
+    parts += page_templates(every_variant=False)
     parts.append(dialog("EnterPassword", 230, 86, [
         'LTEXT "", 1009, 8, 8, 214, 20',
         'EDITTEXT 1019, 8, 32, 214, 13, ES_PASSWORD | ES_AUTOHSCROLL',
@@ -291,6 +307,16 @@ def write_rc():
     ]))
     with open(os.path.join(ROOT, "installer", "win", "Wizard.rc"), "w", newline="\n") as out:
         out.write("\n".join(parts))
+    # Every variant as the resource compiler writes it: what the engine's
+    # variants built at run time are compared with, byte for byte.
+    fixture = ["""// Every variant of every wizard page, as the engine stored them before it
+// built the variants at run time. Written by scripts/gen-wizard-resources.py.
+// Linked into installer_win_tests only (tests/installer/win/page_variants_test.cpp).
+#include <windows.h>
+#include <commctrl.h>
+"""] + page_templates(every_variant=True)
+    with open(os.path.join(ROOT, "tests", "installer", "win", "wizard_variants.rc"), "w", newline="\n") as out:
+        out.write("\n".join(fixture))
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,21 @@ TEST(PathLists, SortByTextIgnoresCaseThenBreaksTies) {
   EXPECT_EQ(Texts(list), (std::vector<std::string>{"keep", "A", "a", "B", "b"}));
   SortPathsByText(list, 1, true);
   EXPECT_EQ(Texts(list), (std::vector<std::string>{"keep", "b", "B", "a", "A"}));
+
+  // Lengths that leave odd runs at every merge width, in both directions.
+  for (int n : {3, 7, 13, 33}) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < n; ++i) texts.push_back(std::string(1, static_cast<char>('a' + (i * 7) % 26)) + std::to_string(i % 5));
+    Vector<String> many;
+    for (const std::string& t : texts) many.Add(String(t.c_str()));
+    std::vector<std::string> expected = texts;
+    std::sort(expected.begin(), expected.end());
+    SortPathsByText(many, 0, false);
+    EXPECT_EQ(Texts(many), expected) << n;
+    std::reverse(expected.begin(), expected.end());
+    SortPathsByText(many, 0, true);
+    EXPECT_EQ(Texts(many), expected) << n;
+  }
 }
 
 TEST(PathLists, StripNamesAndExtensions) {

@@ -6,7 +6,8 @@
 #    runtime's printf engine and strtod); a failure
 #    names the object that pulled the part in, from the linker map;
 #  - ASLR and DEP are on, the header carries no time stamp, and the header
-#    padding still has room for the two section headers the builder adds.
+#    padding still has room for the two section headers the builder adds;
+#  - the runtime's unwind tables stay discarded and base relocations stay.
 # Runs nothing under Wine.
 # prefixes: win32
 # prefix-mode: shared
@@ -64,5 +65,18 @@ assert_eq 64 $((characteristics & 64)) "dynamic base (ASLR)"
 assert_eq 256 $((characteristics & 256)) "NX compatible (DEP)"
 assert_success "header room for two more section headers ($((headers - table_end)) bytes free)" \
   test $((headers - table_end)) -ge 80
+
+# The runtime's unwind tables stay out (cmake/engine-sections.ld): only the
+# start and end marks of crtbegin.o and crtend.o are left, well under one
+# file block, where the whole tables took 3 KB. And base relocations stay.
+eh_frame=0 relocations=0
+for ((i = 0; i < sections; i++)); do
+  header=$((optional + $(u16 $((pe + 20))) + 40 * i))
+  name=$(dd if="$BRISOLT_ENGINE" bs=1 skip=$header count=8 2>/dev/null | tr -d '\0')
+  [ "$name" = .eh_fram ] && eh_frame=$(u32 $((header + 8)))
+  [ "$name" = .reloc ] && relocations=$(u32 $((header + 8)))
+done
+assert_success "no unwind tables beyond the start-up marks (.eh_frame is $eh_frame bytes)" test "$eh_frame" -lt 512
+assert_success "base relocations kept (.reloc is $relocations bytes)" test "$relocations" -gt 0
 
 e2e_finish

@@ -7,6 +7,7 @@
 #include "installer/OptionBits.h"
 #include "installer/SetupConfig.h"
 #include "installer/win/EngineState.h"
+#include "installer/win/wizard/PageTemplate.h"
 
 namespace sea::win {
 
@@ -108,8 +109,10 @@ INT_PTR RunPage(PageKind kind, DLGPROC procedure, LPARAM parameter) {
   const SetupConfig& config = GlobalSetupConfig();
   const int32_t variant = PageVariant(kind, config.Pages);
   const char* name = PageTemplateName(kind, variant);
+  const DLGTEMPLATE* page = LoadPageTemplate(Engine().Instance, kind, variant);
   lk::win::PumpSome();
-  return ::DialogBoxParamA(Engine().Instance, name, Engine().InstallerWindow, procedure, parameter);
+  if (page == nullptr) return ::DialogBoxParamA(Engine().Instance, name, Engine().InstallerWindow, procedure, parameter);
+  return ::DialogBoxIndirectParamA(Engine().Instance, page, Engine().InstallerWindow, procedure, parameter);
 }
 
 void DecoratePageWithTexts(HWND page, const lk::String& header, const lk::String& subtitle) {

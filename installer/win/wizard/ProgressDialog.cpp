@@ -9,6 +9,7 @@
 #include "installer/win/EngineState.h"
 #include "installer/win/MessageBoxes.h"
 #include "installer/win/wizard/Page.h"
+#include "installer/win/wizard/PageTemplate.h"
 
 namespace sea::win {
 
@@ -52,8 +53,12 @@ void CreateProgressDialog(bool uninstalling) {
   EngineState& state = Engine();
   if (!config.Flag(kProgressDialog) || state.ProgressWindow != nullptr) return;
   g_uninstalling = uninstalling;
-  const char* name = PageTemplateName(PageKind::kProgress, PageVariant(PageKind::kProgress, config.Pages));
-  HWND dialog = ::CreateDialogParamA(state.Instance, name, state.InstallerWindow, ProgressProcedure, 0);
+  const int32_t variant = PageVariant(PageKind::kProgress, config.Pages);
+  const DLGTEMPLATE* page = LoadPageTemplate(state.Instance, PageKind::kProgress, variant);
+  HWND dialog = page != nullptr
+                    ? ::CreateDialogIndirectParamA(state.Instance, page, state.InstallerWindow, ProgressProcedure, 0)
+                    : ::CreateDialogParamA(state.Instance, PageTemplateName(PageKind::kProgress, variant),
+                                           state.InstallerWindow, ProgressProcedure, 0);
   if (dialog == nullptr) return;
   state.ProgressWindow = dialog;
   ::SendDlgItemMessageW(dialog, kIdProgressBar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
