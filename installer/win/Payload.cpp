@@ -15,6 +15,23 @@
 #include "installer/SetupConfig.h"
 
 namespace sea::win {
+
+// The whole-archive checks run ahead on a thread of their own: their
+// settings, and their results once the job has run.
+struct ArchiveChecks {
+  ByteSource* Source = nullptr;
+  int64_t Start = 0;
+  int64_t Amount = 0;
+  const PayloadHeader* Header = nullptr;
+  const uint32_t* ArchiveDigest = nullptr;
+  const std::vector<uint32_t>* EntryDigests = nullptr;
+  bool External = false;
+  bool Compressed = false;
+  bool VerifyBlocks = false;
+  int Sums = kCorruptNone;
+  int Records = kCorruptNone;
+};
+
 namespace {
 
 CorruptTextSource gCorruptText = nullptr;
@@ -69,22 +86,6 @@ void GiveBackPages(uint8_t* bytes, int32_t length) {
   // Unlocking pages that are not locked takes them out of the working set.
   ::VirtualUnlock(at, end - first);
 }
-
-// The whole-archive checks run ahead on a thread of their own: their
-// settings, and their results once the job has run.
-struct ArchiveChecks {
-  ByteSource* Source = nullptr;
-  int64_t Start = 0;
-  int64_t Amount = 0;
-  const PayloadHeader* Header = nullptr;
-  const uint32_t* ArchiveDigest = nullptr;
-  const std::vector<uint32_t>* EntryDigests = nullptr;
-  bool External = false;
-  bool Compressed = false;
-  bool VerifyBlocks = false;
-  int Sums = kCorruptNone;
-  int Records = kCorruptNone;
-};
 
 void RunArchiveChecks(ArchiveChecks& checks) {
   checks.Sums = CheckArchiveSums(*checks.Source, checks.Start, checks.Amount, *checks.Header, checks.ArchiveDigest);
@@ -218,11 +219,8 @@ bool Payload::ArchivePlace(bool external, int64_t& start, int64_t& amount) {
   return true;
 }
 
-void Payload::StartArchiveCheck(bool external, bool compressed, bool verifyBlocks) {
-  EarlyCheck& early = Early();
-  if (early.Ticket >= 0 || lk::ProcessorCount() < 2) return;
-  ArchiveChecks& checks = early.Checks;
-  if (!ArchivePlace(external, checks.Start, checks.Amount)) return;
+bool Payload::PrepareChecks(ArchiveChecks& checks, bool external, bool compressed, bool verifyBlocks) {
+  if (!ArchivePlace(external, checks.Start, checks.Amount)) return false;
   const bool digests = hasDigest_ && !external;
   checks.Source = &ArchiveSource(*file_);
   checks.Header = &header_;
@@ -231,6 +229,14 @@ void Payload::StartArchiveCheck(bool external, bool compressed, bool verifyBlock
   checks.External = external;
   checks.Compressed = compressed;
   checks.VerifyBlocks = verifyBlocks;
+  return true;
+}
+
+void Payload::StartArchiveCheck(bool external, bool compressed, bool verifyBlocks) {
+  EarlyCheck& early = Early();
+  if (early.Ticket >= 0 || lk::ProcessorCount() < 2) return;
+  ArchiveChecks& checks = early.Checks;
+  if (!PrepareChecks(checks, external, compressed, verifyBlocks)) return;
   // Everything the job uses is made here, on the main thread, before the
   // exit hook: the C runtime's exit runs the hook before their destructors.
   BlockPrefetch::StartDecoders();
@@ -257,14 +263,7 @@ void Payload::LoadArchive(bool external, bool compressed, bool verifyBlocks) {
       checks.VerifyBlocks != verifyBlocks) {
     if (checks.Source != nullptr) BlockPrefetch::ClearKept();
     checks = ArchiveChecks();
-    if (!ArchivePlace(external, checks.Start, checks.Amount)) Corrupt(kCorruptArchiveAmount);
-    const bool digests = hasDigest_ && !external;
-    checks.Source = &ArchiveSource(*file_);
-    checks.Header = &header_;
-    checks.ArchiveDigest = digests ? &digest_.ArchiveDigest : nullptr;
-    checks.EntryDigests = digests ? &digest_.EntryDigests : nullptr;
-    checks.Compressed = compressed;
-    checks.VerifyBlocks = verifyBlocks;
+    if (!PrepareChecks(checks, external, compressed, verifyBlocks)) Corrupt(kCorruptArchiveAmount);
     RunArchiveChecks(checks);
   }
   if (checks.Sums == kCorruptImageRead && external)

@@ -15,6 +15,8 @@
 
 namespace sea::win {
 
+struct ArchiveChecks;
+
 /// Message 13 of the current language (empty before the table is loaded);
 /// set by the message table once it exists.
 using CorruptTextSource = lk::String (*)();
@@ -82,6 +84,9 @@ class Payload {
   // Where the archive lies in the file: false (with nothing set) when the
   // header puts its end beyond the mapped section.
   bool ArchivePlace(bool external, int64_t& start, int64_t& amount);
+  // Sets the archive's place, its source and the sums to compare in
+  // `checks`; false when ArchivePlace is.
+  bool PrepareChecks(ArchiveChecks& checks, bool external, bool compressed, bool verifyBlocks);
 
   lk::File* file_ = nullptr;
   PayloadSection section_;
