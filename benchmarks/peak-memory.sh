@@ -69,16 +69,10 @@ kinds+=(nsis)
 makensis -V1 -DCORPUS="$tree" -DOUTFILE="$work/nsis.exe" -DKEY=PeakMemory -DCOMPRESSOR=zlib "$here/nsis/product.nsi" >&2
 
 . "$here/lib/wine.sh"
-export WINEPREFIX=$work/prefix WINEARCH=win32
 bench_start_display
-trap 'wineserver -k 2>/dev/null || true; bench_stop_display' EXIT
-if [[ ! -f "$WINEPREFIX/.ready" ]]; then
-  rm -rf "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1
-  wineserver -w
-  touch "$WINEPREFIX/.ready"
-fi
-wineserver -p
+trap 'bench_end_prefix; bench_stop_display' EXIT
+# The shared prefix set-up: made once, its server kept running.
+bench_prefix win32 "$work/prefix"
 
 descendants() {
   local p

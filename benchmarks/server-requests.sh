@@ -37,17 +37,12 @@ bin=${BRISOLT_BIN_DIR:-$root/build/bin}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 . "$here/lib/wine.sh"
-export WINEPREFIX=$work/prefix WINEARCH=win32
 # The engine's automatic mode still opens its progress window: both
 # installers run on a private virtual display.
 bench_start_display
-trap 'wineserver -k 2>/dev/null || true; bench_stop_display' EXIT
-if [[ ! -f "$WINEPREFIX/.ready" ]]; then
-  rm -rf "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1
-  wineserver -w
-  touch "$WINEPREFIX/.ready"
-fi
+trap 'bench_end_prefix; bench_stop_display' EXIT
+# The shared prefix set-up: made once, its server kept running.
+bench_prefix win32 "$work/prefix"
 
 # tree N DIR - N files of 1-16 KB in ten folders, fixed content and stamps.
 tree() {
