@@ -6,8 +6,9 @@
 # process tree, sampled every 50 ms. Prints one line per installation and
 # the medians.
 #
-# usage: benchmarks/peak-memory.sh [--corpus full|large-file] [--runs N] [--work DIR] [--base BIN_DIR]
-#   --corpus NAME  full (default: corpus/full.list, 115 MB) or large-file (one 1 GB file)
+# usage: benchmarks/peak-memory.sh [--corpus full|large-file|one-file] [--runs N] [--work DIR] [--base BIN_DIR]
+#   --corpus NAME  full (default: corpus/full.list, 115 MB), large-file (one 1 GB file) or
+#                  one-file (one 3-byte file: the installer's own base cost)
 #   --runs N       rounds (default 3)
 #   --work DIR     work folder (default benchmarks/.work/memory)
 #   --base DIR     a second pair of brisolt-build and brisolt-engine.exe, measured as "base"
@@ -24,7 +25,7 @@ while [[ $# -gt 0 ]]; do
     --runs) runs=${2:?--runs needs a number}; shift ;;
     --work) work=${2:?--work needs a folder}; shift ;;
     --base) base=${2:?--base needs a folder}; shift ;;
-    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "peak-memory.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -35,12 +36,23 @@ for d in "$bin" ${base:+"$base"}; do
   [[ -x "$d/brisolt-build" && -f "$d/brisolt-engine.exe" ]] || { echo "peak-memory.sh: no binaries in $d" >&2; exit 1; }
 done
 
+# one_file_corpus DIR - a tree of one 3-byte file, so that what the process
+# holds is the installer's base: the program, its windows and Wine's libraries.
+one_file_corpus() {
+  rm -rf "$1"
+  mkdir -p "$1"
+  printf 'abc' > "$1/one.txt"
+  touch -d '2020-01-01 00:00:00 UTC' "$1/one.txt"
+  echo "1 3"
+}
+
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 case "$corpus" in
   full) read -r files bytes < <("$here/corpus/make-corpus.sh" "$here/corpus/full.list" "$work/corpus-full") ;;
   large-file) read -r files bytes < <("$here/corpus/make-synthetic.sh" large-file "$here/corpus/full.list" "$work/corpus-large-file") ;;
-  *) echo "peak-memory.sh: --corpus is full or large-file" >&2; exit 2 ;;
+  one-file) read -r files bytes < <(one_file_corpus "$work/corpus-one-file") ;;
+  *) echo "peak-memory.sh: --corpus is full, large-file or one-file" >&2; exit 2 ;;
 esac
 tree=$work/corpus-$corpus
 echo "corpus $corpus: $files files, $bytes bytes" >&2
