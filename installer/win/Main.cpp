@@ -1,5 +1,6 @@
 // The entry point of the engine: the start-up steps in their order. Each step
 // returns when its work is done or ends the process through a named exit.
+#include "core/win/ThreadStack.h"
 #include "core/win/WinApi.h"
 #include "installer/SetupConfig.h"
 #include "installer/win/FatalDisplay.h"
@@ -10,6 +11,7 @@
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   using namespace sea::win;
+  lk::win::ReleaseUnusedStack();
   HardenDllLoading();
   SetApplicationTitle();
   InstallCrashReporter();

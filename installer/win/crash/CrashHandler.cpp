@@ -3,6 +3,7 @@
 #include "core/Threads.h"
 
 #include "core/win/FileSystem.h"
+#include "core/win/ThreadStack.h"
 #include "core/win/WinApi.h"
 #include "installer/InstallRun.h"
 #include "installer/SetupConfig.h"
@@ -26,12 +27,19 @@ lk::String ExecutableName() {
   return lk::String(name);
 }
 
+// Every worker thread, before its first job: marked as the library's for the
+// crash filter, and the stack that Wine cleared for it handed back.
+void StartWorkerThread() {
+  MarkWorkerThread();
+  lk::win::ReleaseUnusedStack();
+}
+
 }  // namespace
 
 void InstallCrashReporter() {
   InstallCrashFilter(HandleEngineCrash);
   // The block decoders run on the library's worker threads.
-  lk::SetWorkerStartHook(&MarkWorkerThread);
+  lk::SetWorkerStartHook(&StartWorkerThread);
 }
 
 bool HandleEngineCrash(const CrashRecord& record) {
