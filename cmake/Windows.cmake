@@ -91,6 +91,18 @@ if(EXISTS "${BRISOLT_SOURCE_DIR}/installer/win/Main.cpp")
   brisolt_engine_library(sea_win_engine SOURCES ${sea_win_srcs}
     LINK sea_portable_engine lk_core_engine brisolt_win_system)
 
+  # oleaut32 serves only the type-library registrations and the strings of
+  # the firewall interfaces, so the engine imports it by delay: a run that
+  # uses neither never maps it (under Wine about 350 KB of resident memory).
+  # The delay-import library comes before the system's import library on the
+  # link line, so it takes the functions it lists.
+  set(oleaut32_delay_def "${BRISOLT_SOURCE_DIR}/cmake/oleaut32-delay.def")
+  set(oleaut32_delay_lib "${CMAKE_CURRENT_BINARY_DIR}/liboleaut32-delay.a")
+  add_custom_command(OUTPUT "${oleaut32_delay_lib}"
+    COMMAND "${CMAKE_DLLTOOL}" -d "${oleaut32_delay_def}" -D oleaut32.dll -k -y "${oleaut32_delay_lib}"
+    DEPENDS "${oleaut32_delay_def}" VERBATIM)
+  add_custom_target(oleaut32_delay DEPENDS "${oleaut32_delay_lib}")
+
   brisolt_glob(engine_rc "installer/win/*.rc")
   # The engine's own versions of the runtime's throwing entry points
   # (allocation, container faults, static guards, terminate): linked into
@@ -102,7 +114,9 @@ if(EXISTS "${BRISOLT_SOURCE_DIR}/installer/win/Main.cpp")
   add_executable(brisolt-engine WIN32 "${BRISOLT_SOURCE_DIR}/installer/win/Main.cpp"
     ${engine_runtime_srcs} ${engine_rc})
   target_link_libraries(brisolt-engine PRIVATE
-    sea_win_engine sea_portable_engine lk_core_engine brisolt_win_system brisolt_engine_options)
+    sea_win_engine sea_portable_engine lk_core_engine "${oleaut32_delay_lib}" brisolt_win_system
+    brisolt_engine_options)
+  add_dependencies(brisolt-engine oleaut32_delay)
   # Stripped; no time stamp in the PE header, so the same sources give the
   # same bytes; ASLR and DEP on. The map file shows what every object adds.
   # One LTO partition: with several, the cross compiler (gcc 12) can stop
@@ -117,7 +131,7 @@ if(EXISTS "${BRISOLT_SOURCE_DIR}/installer/win/Main.cpp")
   set_target_properties(brisolt-engine PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${BRISOLT_BIN_DIR}"
     INTERPROCEDURAL_OPTIMIZATION ${BRISOLT_ENGINE_LTO}
-    LINK_DEPENDS "${engine_sections_ld}")
+    LINK_DEPENDS "${engine_sections_ld};${oleaut32_delay_lib}")
   set_source_files_properties(${engine_rc} PROPERTIES
     INCLUDE_DIRECTORIES "${BRISOLT_SOURCE_DIR};${BRISOLT_SOURCE_DIR}/installer/win")
 endif()
@@ -133,7 +147,9 @@ brisolt_glob(engine_probe_srcs "tests/probe/*.cpp")
 if(engine_probe_srcs AND TARGET brisolt-engine)
   add_executable(engine-probe WIN32 ${engine_probe_srcs} ${engine_runtime_srcs} ${engine_rc})
   target_link_libraries(engine-probe PRIVATE
-    sea_win_engine sea_portable_engine lk_core_engine brisolt_win_system brisolt_engine_options)
+    sea_win_engine sea_portable_engine lk_core_engine "${oleaut32_delay_lib}" brisolt_win_system
+    brisolt_engine_options)
+  add_dependencies(engine-probe oleaut32_delay)
   # The engine's libraries are LTO objects: one partition, as for the engine
   # (GCC 12 stops with an internal error in code split across partitions).
   target_link_options(engine-probe PRIVATE -s $<$<BOOL:${BRISOLT_ENGINE_LTO}>:-flto-partition=one>

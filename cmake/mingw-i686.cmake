@@ -19,6 +19,7 @@ set(CMAKE_RC_COMPILER  /usr/bin/${_prefix}-windres)
 set(CMAKE_AR           /usr/bin/${_prefix}-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB       /usr/bin/${_prefix}-ranlib CACHE FILEPATH "")
 set(CMAKE_STRIP        /usr/bin/${_prefix}-strip CACHE FILEPATH "")
+set(CMAKE_DLLTOOL      /usr/bin/${_prefix}-dlltool CACHE FILEPATH "")
 
 set(CMAKE_FIND_ROOT_PATH /usr/${_prefix})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -7,7 +7,8 @@
 #    names the object that pulled the part in, from the linker map;
 #  - ASLR and DEP are on, the header carries no time stamp, and the header
 #    padding still has room for the two section headers the builder adds;
-#  - the runtime's unwind tables stay discarded and base relocations stay.
+#  - the runtime's unwind tables stay discarded and base relocations stay;
+#  - oleaut32 stays a delay import, not one the loader maps at every start.
 # Runs nothing under Wine.
 # prefixes: win32
 # prefix-mode: shared
@@ -78,5 +79,33 @@ for ((i = 0; i < sections; i++)); do
 done
 assert_success "no unwind tables beyond the start-up marks (.eh_frame is $eh_frame bytes)" test "$eh_frame" -lt 512
 assert_success "base relocations kept (.reloc is $relocations bytes)" test "$relocations" -gt 0
+
+# --- imports ------------------------------------------------------------------
+# offset RVA - the file offset of an address inside one of the sections.
+offset() {
+  local i header va size raw
+  for ((i = 0; i < sections; i++)); do
+    header=$((optional + $(u16 $((pe + 20))) + 40 * i))
+    va=$(u32 $((header + 12))) size=$(u32 $((header + 16))) raw=$(u32 $((header + 20)))
+    if (($1 >= va && $1 < va + size)); then
+      echo $(($1 - va + raw))
+      return
+    fi
+  done
+  echo 0
+}
+# The names of the ordinary import descriptors (data directory 1), in order.
+imports=""
+descriptor=$(offset "$(u32 $((optional + 104)))")
+while [ "$descriptor" -gt 0 ] && name=$(u32 $((descriptor + 12))) && [ "$name" -ne 0 ]; do
+  imports+="$(dd if="$BRISOLT_ENGINE" bs=1 skip="$(offset "$name")" count=64 2>/dev/null | tr '\0' '\n' | head -n1) "
+  descriptor=$((descriptor + 20))
+done
+assert_contains "$imports" "KERNEL32.dll" "the import table is read"
+# A function missing from cmake/oleaut32-delay.def brings the ordinary import
+# back, and with it about 350 KB of resident memory in every run under Wine.
+assert_success "oleaut32 is no ordinary import (imports: $imports)" \
+  bash -c '! grep -qi oleaut32 <<<"$1"' _ "$imports"
+assert_success "oleaut32 is imported by delay" grep -qa "oleaut32.dll" "$BRISOLT_ENGINE"
 
 e2e_finish
