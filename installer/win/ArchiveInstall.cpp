@@ -9,6 +9,7 @@
 #include "core/win/WinApi.h"
 #include "installer/ArchiveRecords.h"
 #include "installer/ArchiveStream.h"
+#include "installer/DataReference.h"
 #include "installer/Destination.h"
 #include "installer/InstallRun.h"
 #include "installer/MessageTable.h"
@@ -16,6 +17,7 @@
 #include "installer/OverwritePolicy.h"
 #include "installer/SharedFiles.h"
 #include "installer/UninstallRecords.h"
+#include "installer/win/ConcurrentWrites.h"
 #include "installer/win/EntryWriter.h"
 #include "installer/win/ExistingFiles.h"
 #include "installer/win/FileVersion.h"
@@ -65,7 +67,8 @@ bool FileBlocksFolder(const lk::String& folder) {
 
 // Makes the destination's folder; false (with the failure reported) when
 // it cannot be made.
-bool PrepareFolder(const ArchiveEntry& entry, const lk::String& destination, const SetupConfig& config) {
+bool PrepareFolder(const ArchiveEntry& entry, const lk::String& destination, const SetupConfig& config,
+                   ConcurrentWrites& writes) {
   lk::String folder = lk::FolderPart(destination);
   if (folder.EndsWith('\\') && folder.Length() > 3) folder.RemoveLast(1);
   lk::String installDir = config.InstallDir;
@@ -75,6 +78,7 @@ bool PrepareFolder(const ArchiveEntry& entry, const lk::String& destination, con
     const lk::String reason = FileBlocksFolder(folder)
                                   ? lk::String("Cannot create directory because there is a file with the same name.")
                                   : lk::win::LastErrorText();
+    writes.Drain();
     AppendFailureF("%s %s\r\n%s\r\n\r\nNot installed: %s\r\n\r\n", Message(25).c_str(), folder.c_str(),
                    reason.c_str(), destination.c_str());
     return false;
@@ -132,14 +136,37 @@ void FollowUp(const ArchiveEntry& entry, const lk::String& destination, ArchiveR
 
 constexpr int32_t kStatusAtOnceBytes = 1 << 20;
 
-void InstallEntry(const ArchiveEntry& entry, EntryData& data, EngineVariables& variables, const DestinationFolders& folders,
-                  ArchiveRecords& records) {
+// The types whose write is followed by more work on the file.
+bool HasFollowUp(uint32_t type) {
+  return type == kEntryFont || type == kEntryDriverPackage || type == kEntryMsiPackage ||
+         type == kEntryControlPanelApplet;
+}
+
+// The end of the program for a damaged archive, after the pending writes
+// have reported what the sequential walk would have reported before.
+[[noreturn]] void CorruptAfterWrites(ConcurrentWrites& writes, int code) {
+  writes.Drain();
+  Corrupt(code);
+}
+
+// Completes the pending writes when the next call that may pump messages
+// will pump: a Cancel (or any window's work) never comes between a write
+// and its report.
+void DrainWhenPumpDue(ConcurrentWrites& writes) {
+  if (writes.Pending() && PumpDue(::GetTickCount())) writes.Drain();
+}
+
+// `inMemory`: the data is decoded already and is the record's own, so its
+// write may go to a writer thread.
+void InstallEntry(const ArchiveEntry& entry, EntryData& data, bool inMemory, EngineVariables& variables,
+                  const DestinationFolders& folders, ArchiveRecords& records, ConcurrentWrites& writes) {
   SetupConfig& config = GlobalSetupConfig();
   ResolvedDestination resolved;
   if (int code = ResolveDestination(entry.Name, entry.Type, entry.Flags, entry.Destination, folders, variables,
                                     resolved))
-    Corrupt(code);
+    CorruptAfterWrites(writes, code);
   const lk::String& destination = resolved.Path;
+  writes.BeforeEntry(destination);
   lk::String installLine = lk::NamePart(resolved.Name);
   installLine.Append(" >>> ");
   installLine.Append(destination);
@@ -149,13 +176,16 @@ void InstallEntry(const ArchiveEntry& entry, EntryData& data, EngineVariables& v
   const lk::String& status =
       config.Flag(kHideFileNames) || entry.Name == kHiddenEntryName ? Message(54) : destination;
   if (entry.DataSize >= kStatusAtOnceBytes) {
+    writes.Drain();  // the status pumps messages
     SetStatus(status);
   } else {
+    DrainWhenPumpDue(writes);
     SetStatusWhenDue(status);
   }
   // A target too long for the system is refused before any call on it;
   // its data is still passed over and checked.
   if (lk::PathUnits(destination) > lk::kMaxPathUnits) {
+    writes.Drain();
     AppendFailureF("\r\n%s %s\r\n%s\r\n\r\n", Message(31).c_str(), destination.c_str(),
                    lk::PathTooLongText(destination).c_str());
     return;
@@ -177,32 +207,50 @@ void InstallEntry(const ArchiveEntry& entry, EntryData& data, EngineVariables& v
   question.Destination = destination;
   question.Existing = ProbeExistingFile(destination, entry.Type, records.Written);
   const OverwriteAnswer answer = DecideOverwrite(question);
-  if (!answer.Log.IsEmpty()) Log(answer.Log);
+  if (!answer.Log.IsEmpty()) {
+    writes.Drain();
+    Log(answer.Log);
+  }
   if (answer.RecordForRemoval) AddUninstallRecord(destination, UninstallRecordKind::kFile);
   if (!answer.Write) return;
 
   NoteShortcut(entry, destination, records);
   if (RefusesLinks() && CrossesReparsePoint(config.InstallDir, destination)) {
+    writes.Drain();
     AppendFailureF("\r\n%s %s\r\n%s\r\n\r\n", Message(31).c_str(), destination.c_str(), kBehindLinkText);
     return;
   }
-  if (resolved.InInstallFamily && !PrepareFolder(entry, destination, config)) return;
+  if (resolved.InInstallFamily && !PrepareFolder(entry, destination, config, writes)) return;
   if ((entry.Flags & kEntryPermanent) == 0 && IsRemovableType(entry.Type))
     AddUninstallRecord(destination, UninstallRecordKind::kFile);
 
   // Only the types with an up-to-date test know whether the file was there.
   const bool testedType = entry.Type == kEntrySharedFile || entry.Type == kEntryFont ||
                           (entry.Type >= kEntrySystemFile && entry.Type <= kEntryVersionedFile);
+  const bool existedBefore = testedType && question.Existing.Exists;
+  const bool binds = config.Flag(kBindImages) && lk::Extension(destination).EqualsIgnoreCase("exe");
+  if (writes.Active() && inMemory && data.Size() >= 0 && data.Size() <= kConcurrentWriteLimit &&
+      !HasFollowUp(entry.Type) && !binds) {
+    WriteEnd end;
+    if (config.Flag(kLogInstalledFiles)) {
+      end.InstallLine = installLine;
+      end.InstallLine.Append("\r\n");
+    }
+    end.ExistedBefore = existedBefore;
+    end.Written = &records.Written;
+    if (writes.Post(destination, StagedEntryPath(destination), data, entry.Stamp, entry.Attributes, end)) return;
+  }
+  // Written here: what it reports comes after what the pending writes report.
+  writes.Drain();
   bool deferred = false;
-  if (!WriteEntryFile(destination, data, entry.Stamp, FailureSummary(), entry.Attributes,
-                      testedType && question.Existing.Exists, deferred))
+  if (!WriteEntryFile(destination, data, entry.Stamp, FailureSummary(), entry.Attributes, existedBefore, deferred))
     return;
   if (config.Flag(kLogInstalledFiles)) {
     installLine.Append("\r\n");
     Log(installLine);
   }
   FollowUp(entry, destination, records);
-  if (config.Flag(kBindImages) && lk::Extension(destination).EqualsIgnoreCase("exe")) BindExecutable(destination);
+  if (binds) BindExecutable(destination);
   AddWrittenPath(records.Written, destination);
 }
 
@@ -218,22 +266,32 @@ void InstallArchive() {
   ArchiveStream& stream = payload.Archive();
   ResetCreatedFolders();
   KeptDataFiles keptFiles;
+  // Small files are written by a few threads (ConcurrentWrites.h); the
+  // walk drains their pending writes before it pumps messages, so a Cancel
+  // finds every file before it reported.
+  ConcurrentWrites writes;
   for (int32_t i = 0; i < count; ++i) {
-    if (int code = stream.OpenRecord()) Corrupt(code);
+    if (int code = stream.OpenRecord()) CorruptAfterWrites(writes, code);
+    DrainWhenPumpDue(writes);
     SetProgress(28 + (i * 62) / count);
     ArchiveEntry entry;
-    if (int code = ReadArchiveEntryHeader(stream, payload.EntrySize(i), entry)) Corrupt(code);
+    if (int code = ReadArchiveEntryHeader(stream, payload.EntrySize(i), entry)) CorruptAfterWrites(writes, code);
     // Data that is decoded already has its checksum checked before anything
     // is done with the entry; streamed data is checked as it is written
     // (or, for a skipped entry, as it is passed over).
     RecordData data(stream, entry.DataSize);
-    if (int code = data.Prepare()) Corrupt(code);
+    if (int code = data.Prepare()) CorruptAfterWrites(writes, code);
+    DrainWhenPumpDue(writes);
     PumpMessagesAtInterval();
-    // Entries that share their data are written from a kept copy of it.
+    // Entries that share their data are written from a kept copy of it
+    // (made or checked here, which may end the program).
     KeptData kept;
-    InstallEntry(entry, keptFiles.Choose(i, entry, data, kept), variables, folders, records);
-    if (int code = data.Finish()) Corrupt(code);
+    if ((entry.Flags & (kEntryDataUsedAgain | kEntryDataOfEarlierEntry)) != 0) writes.Drain();
+    EntryData& chosen = keptFiles.Choose(i, entry, data, kept);
+    InstallEntry(entry, chosen, &chosen == &data && !data.Streamed(), variables, folders, records, writes);
+    if (int code = data.Finish()) CorruptAfterWrites(writes, code);
   }
+  writes.Drain();
   keptFiles.Release();
   RemoveStagingFolders();
   payload.FinishArchive();

@@ -1,6 +1,7 @@
 #include "installer/win/EntryWriter.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/Path.h"
@@ -286,27 +287,58 @@ bool WriteEntryFile(const lk::String& path, const uint8_t* data, int32_t size, c
   return WriteEntryFile(path, source, stamp, failureSummary, attributes, existedBefore, deferred);
 }
 
-bool WriteEntryFile(const lk::String& path, EntryData& data, const StampRecord& stamp, lk::String& failureSummary,
-                    uint32_t attributes, bool existedBefore, bool& deferred) {
+EntryWriteSettings EntryWriteSettings::Of(const SetupConfig& config) {
+  EntryWriteSettings settings;
+  settings.Verify = config.Flag(kVerifyWrittenFiles);
+  settings.ClearReadOnly = config.Flag(kClearReadOnly);
+  settings.DeferNewLocked = config.Flag(kDeferNewLockedFiles);
+  return settings;
+}
+
+// What the attempts leave for the report of a failure: the spool of
+// streamed data and how far the data got.
+struct EntryWrite::State {
+  lk::String Path;
+  lk::String Partial;
+  EntryData& Data;
+  StampRecord Stamp;
+  uint32_t Attributes;
+  EntryWriteSettings Settings;
+  Spool TheSpool;
+  SpoolData Spooled;
+  Outcome Result = Outcome::kWriteFailed;
+  DWORD Error = 0;
+  bool Complete = false;  // the whole data is in the partial file, only the rename failed
+  bool PartialFile = false;
+  State(const lk::String& path, const lk::String& partial, EntryData& data, const StampRecord& stamp, uint32_t attributes,
+        const EntryWriteSettings& settings)
+      : Path(path), Partial(partial), Data(data), Stamp(stamp), Attributes(attributes), Settings(settings),
+        Spooled(data.Size()) {}
+};
+
+EntryWrite::EntryWrite(const lk::String& path, const lk::String& partial, EntryData& data, const StampRecord& stamp,
+                       uint32_t attributes, const EntryWriteSettings& settings)
+    : state_(std::make_unique<State>(path, partial, data, stamp, attributes, settings)) {}
+
+EntryWrite::~EntryWrite() = default;
+
+bool EntryWrite::Attempt() {
+  State& st = *state_;
+  const lk::String& path = st.Path;
+  const lk::String& partial = st.Partial;
+  EntryData& data = st.Data;
+  const StampRecord& stamp = st.Stamp;
   const int32_t size = data.Size();
-  if (size < 0) Corrupt(kCorruptReplacementSize);
-  deferred = false;
-  const SetupConfig& config = GlobalSetupConfig();
-  // The data goes to a name of its own (in the staging folder of the
-  // target's folder, or beside the target) and replaces the target only
-  // when it is complete, so an interrupted run never leaves a cut-short file
-  // under the target's name (a rerun would take it as installed).
-  const lk::String partial = StagedEntryPath(path);
-  const bool verify = config.Flag(kVerifyWrittenFiles);
+  const bool verify = st.Settings.Verify;
   // Streamed data passes once: the first attempt writes it to the target,
   // and only a spool file can give it again.
   const bool streamed = !data.CanRestart();
-  Spool spool;
-  SpoolData spooled(size);
+  Spool& spool = st.TheSpool;
+  SpoolData& spooled = st.Spooled;
   EntryData* source = &data;
-  Outcome outcome = Outcome::kWriteFailed;
-  DWORD error = 0;
-  bool partialFile = false;
+  Outcome& outcome = st.Result;
+  DWORD& error = st.Error;
+  bool& partialFile = st.PartialFile;
   // Without a read-back the complete file is renamed through the handle it
   // was written with, which costs no second open by name.
   const bool renameOpen = !verify && partial != path;
@@ -344,7 +376,7 @@ bool WriteEntryFile(const lk::String& path, EntryData& data, const StampRecord& 
     partialFile = opened && !ok;
     if (!ok && attempt == 0) {
       if (error == ERROR_PATH_NOT_FOUND) lk::MakeDirectories(lk::FolderPart(path));
-      if (config.Flag(kClearReadOnly))
+      if (st.Settings.ClearReadOnly)
         lk::ChangeAttributes(path, 0, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
     }
     if (firstPass) {
@@ -397,19 +429,33 @@ bool WriteEntryFile(const lk::String& path, EntryData& data, const StampRecord& 
     break;
   }
 
-  bool complete = false;  // the whole data is in the partial file, only the rename failed
-  if (outcome == Outcome::kWritten) {
-    const lk::String& written = renamed ? path : partial;
-    if (attributes != 0xFFFFFFFFu) {
-      const int32_t now = lk::ReadAttributes(written);
-      if (now >= 0)
-        lk::WriteAttributes(written, (static_cast<uint32_t>(now) & ~kEntryAttributeMask) | (attributes & kEntryAttributeMask));
-    }
-    if (written == path || RenameOver(partial, path, config.Flag(kClearReadOnly), error)) return true;
-    complete = true;
-    partialFile = true;
+  if (outcome != Outcome::kWritten) return false;
+  const lk::String& written = renamed ? path : partial;
+  if (st.Attributes != 0xFFFFFFFFu) {
+    const int32_t now = lk::ReadAttributes(written);
+    if (now >= 0)
+      lk::WriteAttributes(written,
+                          (static_cast<uint32_t>(now) & ~kEntryAttributeMask) | (st.Attributes & kEntryAttributeMask));
   }
-  if (outcome == Outcome::kVerifyFailed) {
+  if (written == path || RenameOver(partial, path, st.Settings.ClearReadOnly, error)) return true;
+  st.Complete = true;
+  partialFile = true;
+  return false;
+}
+
+bool EntryWrite::Report(lk::String& failureSummary, bool existedBefore, bool& deferred) {
+  State& st = *state_;
+  const lk::String& path = st.Path;
+  const lk::String& partial = st.Partial;
+  EntryData& data = st.Data;
+  const StampRecord& stamp = st.Stamp;
+  const bool streamed = !data.CanRestart();
+  Spool& spool = st.TheSpool;
+  SpoolData& spooled = st.Spooled;
+  const DWORD error = st.Error;
+  const bool complete = st.Complete;
+  deferred = false;
+  if (st.Result == Outcome::kVerifyFailed) {
     lk::DeleteFileAt(partial);
     failureSummary.AppendFormat("%s %s\r\n%s\r\n\r\n", Message(31).c_str(), path.c_str(),
                                 lk::win::SystemErrorText(error).c_str());
@@ -420,11 +466,11 @@ bool WriteEntryFile(const lk::String& path, EntryData& data, const StampRecord& 
   // installed one; without its content it is better gone.
   // The target keeps its old content; what was written of the new one goes,
   // unless it is complete and a restart can move it over the target.
-  if (partialFile && !complete) lk::DeleteFileAt(partial);
+  if (st.PartialFile && !complete) lk::DeleteFileAt(partial);
 
   lk::String report("\r\n");
   report.AppendFormat("%s %s\r\n", Message(31).c_str(), path.c_str());
-  bool tryReplace = (existedBefore || config.Flag(kDeferNewLockedFiles)) && error != ERROR_INVALID_NAME;
+  bool tryReplace = (existedBefore || st.Settings.DeferNewLocked) && error != ERROR_INVALID_NAME;
   const char letter = lk::DriveLetter(path);
   if (letter != 0 && !lk::DriveExists(letter)) {
     report.AppendFormat("Drive %c: is not present.\r\n", letter);
@@ -462,6 +508,21 @@ bool WriteEntryFile(const lk::String& path, EntryData& data, const StampRecord& 
   if (complete) lk::DeleteFileAt(partial);
   failureSummary.Append(report);
   return false;
+}
+
+
+bool WriteEntryFile(const lk::String& path, EntryData& data, const StampRecord& stamp, lk::String& failureSummary,
+                    uint32_t attributes, bool existedBefore, bool& deferred) {
+  if (data.Size() < 0) Corrupt(kCorruptReplacementSize);
+  deferred = false;
+  // The data goes to a name of its own (in the staging folder of the
+  // target's folder, or beside the target) and replaces the target only
+  // when it is complete, so an interrupted run never leaves a cut-short file
+  // under the target's name (a rerun would take it as installed).
+  EntryWrite write(path, StagedEntryPath(path), data, stamp, attributes,
+                   EntryWriteSettings::Of(GlobalSetupConfig()));
+  if (write.Attempt()) return true;
+  return write.Report(failureSummary, existedBefore, deferred);
 }
 
 }  // namespace sea::win

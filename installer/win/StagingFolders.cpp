@@ -73,7 +73,12 @@ bool FilesInheritAsInFolder(const std::wstring& folder) {
   return true;
 }
 
-void RemoveAll() { RemoveStagingFolders(); }
+void (*beforeRemoval)() = nullptr;
+
+void RemoveAll() {
+  if (beforeRemoval != nullptr) beforeRemoval();
+  RemoveStagingFolders();
+}
 
 enum class StagingState { kReady, kUnusable, kNotYet };
 
@@ -142,6 +147,11 @@ lk::String StagedEntryPath(const lk::String& path) {
 void RemoveStagingFolders() {
   Retire();
   Unusable().Clear();
+}
+
+void SetBeforeStagingRemoval(void (*step)()) {
+  beforeRemoval = step;
+  if (step != nullptr) ExitSteps().RemoveStagingFolders = RemoveAll;
 }
 
 bool RemoveLeftoverStaging(const lk::String& folder) {

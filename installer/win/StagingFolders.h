@@ -36,6 +36,12 @@ lk::String StagedEntryPath(const lk::String& path);
 /// (in use by another program) stays and is emptied by the next run.
 void RemoveStagingFolders();
 
+/// A step the exit runs before it removes the staging folders (the writers
+/// that may still write into them are stopped there); null for none. While
+/// one is set the exit removes the staging folders even before the first
+/// was made.
+void SetBeforeStagingRemoval(void (*step)());
+
 /// Deletes the leftover staging folder of an interrupted run inside
 /// `folder`, if there is one: its plain files, then the folder itself. A
 /// link of that name is removed as a link, never followed. True when none

@@ -1,0 +1,150 @@
+#include "installer/win/ConcurrentWrites.h"
+
+#include <memory>
+
+#include "core/Path.h"
+#include "core/PathKey.h"
+#include "core/Threads.h"
+#include "core/win/WinApi.h"
+#include "installer/EntryData.h"
+#include "installer/InstallRun.h"
+#include "installer/win/EntryWriter.h"
+#include "installer/win/StagingFolders.h"
+
+namespace sea::win {
+namespace {
+
+// Jobs pending at most: enough that the writers never wait for the walk,
+// few enough that the copies of their data stay small (at most
+// kConcurrentWriteLimit each).
+constexpr int kWindow = 16;
+
+// One entry's write. Run (on a worker) touches only the job's own members
+// and the file system; Complete (on the walk's thread) does what the
+// sequential walk does after WriteEntryFile.
+class WriteJob : public OrderedJobs::Job {
+ public:
+  WriteJob(const lk::String& destination, const lk::String& partial, std::vector<uint8_t> bytes,
+           const StampRecord& stamp, uint32_t attributes, const EntryWriteSettings& settings, const WriteEnd& end)
+      : bytes_(std::move(bytes)),
+        source_(bytes_.data(), static_cast<int32_t>(bytes_.size())),
+        write_(destination, partial, source_, stamp, attributes, settings),
+        destination_(destination),
+        end_(end) {}
+
+  void Run() override { written_ = write_.Attempt(); }
+
+  void Complete() override {
+    if (!written_) {
+      bool deferred = false;
+      write_.Report(FailureSummary(), end_.ExistedBefore, deferred);
+      return;
+    }
+    if (!end_.InstallLine.IsEmpty()) Log(end_.InstallLine);
+    if (end_.Written != nullptr) AddWrittenPath(*end_.Written, destination_);
+  }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  MemoryEntryData source_;
+  EntryWrite write_;
+  lk::String destination_;
+  WriteEnd end_;
+  bool written_ = false;
+};
+
+// The writes of the walk in progress, for the exit: it may come from the
+// walk's thread in the middle of a message pump (Cancel) or a fatal error.
+ConcurrentWrites* active = nullptr;
+DWORD walkThread = 0;
+OrderedJobs* activeJobs = nullptr;
+
+void StopAtExit() {
+  // A fatal error on a writer itself cannot wait for the writers; the end
+  // of the process stops them.
+  if (activeJobs != nullptr && ::GetCurrentThreadId() == walkThread) activeJobs->Stop();
+}
+
+int EnvironmentWriters() {
+  wchar_t text[16] = {};
+  const DWORD n = ::GetEnvironmentVariableW(L"BRISOLT_WRITERS", text, 16);
+  if (n == 0 || n >= 16) return -1;
+  int value = 0;
+  for (DWORD i = 0; i < n; ++i) {
+    if (text[i] < L'0' || text[i] > L'9') return -1;
+    value = value * 10 + (text[i] - L'0');
+    if (value > lk::WorkerPool::kMaxWorkers) value = lk::WorkerPool::kMaxWorkers;
+  }
+  return value;
+}
+
+}  // namespace
+
+int WriterCount() {
+  const int chosen = EnvironmentWriters();
+  if (chosen >= 0) return chosen <= 1 ? 0 : chosen;
+  return lk::ProcessorCount() > 1 ? kDefaultWriters : 0;
+}
+
+ConcurrentWrites::ConcurrentWrites() {
+  const int writers = WriterCount();
+  if (writers <= 0 || !jobs_.Start(writers, kWindow)) return;
+  active = this;
+  activeJobs = &jobs_;
+  walkThread = ::GetCurrentThreadId();
+  SetBeforeStagingRemoval(StopAtExit);
+}
+
+ConcurrentWrites::~ConcurrentWrites() {
+  if (active == this) {
+    SetBeforeStagingRemoval(nullptr);
+    active = nullptr;
+    activeJobs = nullptr;
+  }
+  jobs_.Stop();
+}
+
+void ConcurrentWrites::BeforeEntry(const lk::String& destination) {
+  if (!jobs_.Pending()) return;
+  const lk::String key = lk::PathKey(destination);
+  const lk::String folderKey = lk::PathKey(lk::FolderPart(destination));
+  bool drain = folderKey != folderKey_;
+  for (const lk::String& pending : pendingKeys_) drain = drain || pending == key;
+  if (drain) Drain();
+}
+
+void ConcurrentWrites::Drain() {
+  jobs_.Drain();
+  pendingKeys_.clear();
+}
+
+bool ConcurrentWrites::Post(const lk::String& destination, const lk::String& partial, EntryData& data,
+                            const StampRecord& stamp, uint32_t attributes, const WriteEnd& end) {
+  // The copy: the job must not point into an archive block the walk moves
+  // past.
+  std::vector<uint8_t> bytes;
+  bytes.reserve(static_cast<size_t>(data.Size()));
+  data.Restart();
+  for (;;) {
+    const uint8_t* piece = nullptr;
+    int32_t length = 0;
+    if (data.Next(piece, length) != 0) return false;
+    if (length == 0) break;
+    bytes.insert(bytes.end(), piece, piece + length);
+  }
+  data.Restart();
+  if (static_cast<int32_t>(bytes.size()) != data.Size()) return false;
+  if (!jobs_.Pending()) {
+    folderKey_ = lk::PathKey(lk::FolderPart(destination));
+    pendingKeys_.clear();
+  }
+  pendingKeys_.push_back(lk::PathKey(destination));
+  jobs_.Post(std::make_unique<WriteJob>(destination, partial, std::move(bytes), stamp, attributes,
+                                        EntryWriteSettings::Of(GlobalSetupConfig()), end));
+  // The jobs completed by the post are no longer pending.
+  const size_t pending = static_cast<size_t>(jobs_.PendingCount());
+  if (pendingKeys_.size() > pending) pendingKeys_.erase(pendingKeys_.begin(), pendingKeys_.end() - pending);
+  return true;
+}
+
+}  // namespace sea::win
