@@ -113,10 +113,13 @@ clean_kind() {
   esac
 }
 
+# The engine opens its progress window even in automatic mode: a private
+# virtual display.
+bench_start_display
+trap 'bench_end_prefix; bench_stop_display' EXIT
 bench_prefix win32 "$work/prefix-win32"
-trap 'bench_end_prefix' EXIT
 limit=600
-declare -A t
+declare -A t peak
 # One unmeasured run of each: the caches and the prefix's first starts.
 for kind in "${kinds[@]}"; do
   clean_kind "$kind"
@@ -130,6 +133,7 @@ for ((r = 0; r < rounds; r++)); do
     sync
     run_kind "$kind" "$limit" || { echo "writers.sh: $kind did not install the payload in round $((r + 1))" >&2; exit 1; }
     t[$kind,$r]=$RUN_SECONDS
+    peak[$kind]+="$RUN_PEAK_KIB "
     clean_kind "$kind"
   done
   note "round $((r + 1))/$rounds done"
@@ -170,3 +174,13 @@ for c in "${ratio_cols[@]}"; do
   line+=" $(median ${ratios[$c]} | awk '{ printf "%.2f", $1 }') |"
 done
 echo "$line"
+echo
+echo "Peak memory (maximum resident set of the installing Wine process), medians:"
+echo
+line1="|"; line2="|"; line3="|"
+for kind in "${kinds[@]}"; do
+  line1+=" ${kind/raw-copy/wine xcopy} |"; line2+="---|"
+  # shellcheck disable=SC2086
+  line3+=" $(mib_from_kib "$(median ${peak[$kind]} | awk '{ printf "%d", $1 }')") MiB |"
+done
+printf '%s\n%s\n%s\n' "$line1" "$line2" "$line3"

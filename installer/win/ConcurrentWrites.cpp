@@ -1,5 +1,6 @@
 #include "installer/win/ConcurrentWrites.h"
 
+#include <deque>
 #include <memory>
 
 #include "core/Path.h"
@@ -14,27 +15,32 @@
 namespace sea::win {
 namespace {
 
-// Jobs pending at most: enough that the writers never wait for the walk,
-// few enough that the copies of their data stay small (at most
-// kConcurrentWriteLimit each).
-constexpr int kWindow = 16;
+// Batches pending at most, and what one batch holds at most: a batch is
+// one job, and each job costs its post, its start and its end a wait or a
+// signal of a kernel object (under Wine, a request to its server each), so
+// several files share one. The window keeps the copies of the data small:
+// at most kWindow x kBatchBytes plus one file.
+constexpr int kWindow = 8;
+constexpr int kBatchFiles = 8;
+constexpr size_t kBatchBytes = 256 * 1024;
 
-// One entry's write. Run (on a worker) touches only the job's own members
-// and the file system; Complete (on the walk's thread) does what the
-// sequential walk does after WriteEntryFile.
-class WriteJob : public OrderedJobs::Job {
+// One entry's write. Run (on a worker) touches only its own members and the
+// file system; Complete (on the walk's thread) does what the sequential
+// walk does after WriteEntryFile.
+class FileWrite {
  public:
-  WriteJob(const lk::String& destination, const lk::String& partial, std::vector<uint8_t> bytes,
-           const StampRecord& stamp, uint32_t attributes, const EntryWriteSettings& settings, const WriteEnd& end)
+  FileWrite(const lk::String& destination, const lk::String& partial, std::vector<uint8_t> bytes,
+            const StampRecord& stamp, uint32_t attributes, const EntryWriteSettings& settings, const WriteEnd& end)
       : bytes_(std::move(bytes)),
         source_(bytes_.data(), static_cast<int32_t>(bytes_.size())),
         write_(destination, partial, source_, stamp, attributes, settings),
         destination_(destination),
         end_(end) {}
 
-  void Run() override { written_ = write_.Attempt(); }
+  size_t Size() const { return bytes_.size(); }
+  void Run() { written_ = write_.Attempt(); }
 
-  void Complete() override {
+  void Complete() {
     if (!written_) {
       bool deferred = false;
       write_.Report(FailureSummary(), end_.ExistedBefore, deferred);
@@ -52,6 +58,31 @@ class WriteJob : public OrderedJobs::Job {
   WriteEnd end_;
   bool written_ = false;
 };
+
+}  // namespace
+
+// Consecutive writes of one folder, written one after the other by one
+// worker and completed in their order.
+class WriteBatch : public OrderedJobs::Job {
+ public:
+  void Add(std::unique_ptr<FileWrite> write) {
+    bytes_ += write->Size();
+    writes_.push_back(std::move(write));
+  }
+  bool Full() const { return static_cast<int>(writes_.size()) >= kBatchFiles || bytes_ >= kBatchBytes; }
+  void Run() override {
+    for (auto& write : writes_) write->Run();
+  }
+  void Complete() override {
+    for (auto& write : writes_) write->Complete();
+  }
+
+ private:
+  std::vector<std::unique_ptr<FileWrite>> writes_;
+  size_t bytes_ = 0;
+};
+
+namespace {
 
 // The writes of the walk in progress, for the exit: it may come from the
 // walk's thread in the middle of a message pump (Cancel) or a fatal error.
@@ -104,8 +135,10 @@ ConcurrentWrites::~ConcurrentWrites() {
   jobs_.Stop();
 }
 
+bool ConcurrentWrites::Pending() const { return batch_ != nullptr || jobs_.Pending(); }
+
 void ConcurrentWrites::BeforeEntry(const lk::String& destination) {
-  if (!jobs_.Pending()) return;
+  if (!Pending()) return;
   const lk::String key = lk::PathKey(destination);
   const lk::String folderKey = lk::PathKey(lk::FolderPart(destination));
   bool drain = folderKey != folderKey_;
@@ -113,9 +146,22 @@ void ConcurrentWrites::BeforeEntry(const lk::String& destination) {
   if (drain) Drain();
 }
 
+void ConcurrentWrites::PostBatch() {
+  if (batch_ == nullptr) return;
+  jobs_.Post(std::move(batch_));
+  batch_.reset();
+  // The batches completed by the post are no longer pending.
+  while (static_cast<int>(batchSizes_.size()) > jobs_.PendingCount()) {
+    pendingKeys_.erase(pendingKeys_.begin(), pendingKeys_.begin() + batchSizes_.front());
+    batchSizes_.pop_front();
+  }
+}
+
 void ConcurrentWrites::Drain() {
+  PostBatch();
   jobs_.Drain();
   pendingKeys_.clear();
+  batchSizes_.clear();
 }
 
 bool ConcurrentWrites::Post(const lk::String& destination, const lk::String& partial, EntryData& data,
@@ -134,16 +180,20 @@ bool ConcurrentWrites::Post(const lk::String& destination, const lk::String& par
   }
   data.Restart();
   if (static_cast<int32_t>(bytes.size()) != data.Size()) return false;
-  if (!jobs_.Pending()) {
+  if (!Pending()) {
     folderKey_ = lk::PathKey(lk::FolderPart(destination));
     pendingKeys_.clear();
+    batchSizes_.clear();
   }
   pendingKeys_.push_back(lk::PathKey(destination));
-  jobs_.Post(std::make_unique<WriteJob>(destination, partial, std::move(bytes), stamp, attributes,
-                                        EntryWriteSettings::Of(GlobalSetupConfig()), end));
-  // The jobs completed by the post are no longer pending.
-  const size_t pending = static_cast<size_t>(jobs_.PendingCount());
-  if (pendingKeys_.size() > pending) pendingKeys_.erase(pendingKeys_.begin(), pendingKeys_.end() - pending);
+  if (batch_ == nullptr) {
+    batch_ = std::make_unique<WriteBatch>();
+    batchSizes_.push_back(0);
+  }
+  ++batchSizes_.back();
+  batch_->Add(std::make_unique<FileWrite>(destination, partial, std::move(bytes), stamp, attributes,
+                                          EntryWriteSettings::Of(GlobalSetupConfig()), end));
+  if (batch_->Full()) PostBatch();
   return true;
 }
 

@@ -11,11 +11,14 @@
 // data is decoded already and holds no follow-up goes to a worker: the
 // partial file, data, stamp, attributes, the rename over the target and its
 // retries (EntryWrite::Attempt). The job owns a copy of the data, so no
-// archive block is held for it. The rest of the entry's end - the failure
+// archive block is held for it. Consecutive writes go to a worker in
+// batches of a few files: each job costs a few waits and signals of kernel
+// objects, which under Wine are requests to its server as well. The rest of the entry's end - the failure
 // text or the replacement at the next start (EntryWrite::Report), the log
 // line of an installed file, the written-paths list - runs on the walk's
 // thread when the job is completed, and jobs are completed strictly in the
-// order they were posted (OrderedJobs). Whenever the walk itself reports
+// order they were posted (OrderedJobs), the files of a batch in theirs.
+// Whenever the walk itself reports
 // something, writes an entry itself, pumps messages or ends, it drains the
 // pending jobs first, so every line comes in the order of the sequential
 // walk.
@@ -30,6 +33,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <vector>
 
 #include "core/String.h"
@@ -39,6 +44,8 @@
 #include "installer/SetupConfig.h"
 
 namespace sea::win {
+
+class WriteBatch;
 
 /// Entries up to this size may be written by a worker; larger ones take
 /// long enough to write that the walk writes them itself.
@@ -67,7 +74,7 @@ class ConcurrentWrites {
   ConcurrentWrites& operator=(const ConcurrentWrites&) = delete;
 
   bool Active() const { return jobs_.Started(); }
-  bool Pending() const { return jobs_.Pending(); }
+  bool Pending() const;
 
   /// Called before the walk does anything for an entry of `destination`:
   /// drains when the pending writes are of another folder or of the same
@@ -83,9 +90,13 @@ class ConcurrentWrites {
             uint32_t attributes, const WriteEnd& end);
 
  private:
+  void PostBatch();
+
   OrderedJobs jobs_;
-  lk::String folderKey_;                // the folder of the pending writes
-  std::vector<lk::String> pendingKeys_;  // their destinations
+  std::unique_ptr<WriteBatch> batch_;    // the writes not yet handed over
+  lk::String folderKey_;                 // the folder of the pending writes
+  std::vector<lk::String> pendingKeys_;  // their destinations, in order
+  std::deque<int> batchSizes_;           // the writes of each pending batch, the open one last
 };
 
 }  // namespace sea::win
