@@ -112,9 +112,10 @@ int EnvironmentWriters() {
 }  // namespace
 
 int WriterCount() {
+  if (lk::ProcessorCount() <= 1) return 0;
   const int chosen = EnvironmentWriters();
-  if (chosen >= 0) return chosen <= 1 ? 0 : chosen;
-  return lk::ProcessorCount() > 1 ? kDefaultWriters : 0;
+  const int writers = chosen >= 0 ? chosen : kDefaultWriters;
+  return writers <= 1 ? 0 : writers;
 }
 
 ConcurrentWrites::ConcurrentWrites() {

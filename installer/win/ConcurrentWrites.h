@@ -51,11 +51,16 @@ class WriteBatch;
 /// long enough to write that the walk writes them itself.
 constexpr int32_t kConcurrentWriteLimit = 64 * 1024;
 
-/// The number of writer threads: BRISOLT_WRITERS when set (for tests and
-/// benchmarks; 0 or 1 is the sequential walk), else kDefaultWriters on a
-/// machine with more than one processor, else none.
+/// The number of writer threads: BRISOLT_WRITERS when set (0 or 1 is the
+/// sequential walk, at most 8), else kDefaultWriters, and none on a machine
+/// with one processor.
 int WriterCount();
-constexpr int kDefaultWriters = 4;
+/// None: under Wine 8 several writers in one process do not make the
+/// installation of many small files faster, they make it slower on a loaded
+/// machine (benchmarks/RESULTS.md, "Small files written by several threads"):
+/// the lookups of new names in ntdll are serialised within the process, and
+/// the server does the opens and renames on its one thread.
+constexpr int kDefaultWriters = 0;
 
 /// What a pending write reports when it is completed.
 struct WriteEnd {
