@@ -86,9 +86,8 @@ namespace {
 
 // The writes of the walk in progress, for the exit: it may come from the
 // walk's thread in the middle of a message pump (Cancel) or a fatal error.
-ConcurrentWrites* active = nullptr;
-DWORD walkThread = 0;
 OrderedJobs* activeJobs = nullptr;
+DWORD walkThread = 0;
 
 void StopAtExit() {
   // A fatal error on a writer itself cannot wait for the writers; the end
@@ -121,16 +120,14 @@ int WriterCount() {
 ConcurrentWrites::ConcurrentWrites() {
   const int writers = WriterCount();
   if (writers <= 0 || !jobs_.Start(writers, kWindow)) return;
-  active = this;
   activeJobs = &jobs_;
   walkThread = ::GetCurrentThreadId();
   SetBeforeStagingRemoval(StopAtExit);
 }
 
 ConcurrentWrites::~ConcurrentWrites() {
-  if (active == this) {
+  if (activeJobs == &jobs_) {
     SetBeforeStagingRemoval(nullptr);
-    active = nullptr;
     activeJobs = nullptr;
   }
   jobs_.Stop();
