@@ -66,7 +66,8 @@ class ArchiveStream {
 
   /// The end checks: 80 when archive bytes are left unread, 83 when decoded
   /// bytes are left unconsumed, else kCorruptNone. A stream that does not
-  /// keep its blocks frees those kept by a walk before it.
+  /// keep its blocks frees those kept by a walk before it, and the spare
+  /// decoding buffers.
   int Finish();
 
   /// Keeps the first decoded blocks for the next walk of the same archive
@@ -109,6 +110,8 @@ class ArchiveStream {
   };
 
   int ReadBlock();
+  // Decoded bytes of the chunks the stream holds.
+  int64_t HeldBytes() const;
   // Reads the remaining blocks, holding none, for the code of the first one
   // that fails; used when the stream cannot go on.
   int DrainForCode();

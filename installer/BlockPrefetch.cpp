@@ -42,6 +42,23 @@ KeptBlocks& Kept() {
   return kept;
 }
 
+// Decoded-block buffers between two decodes.
+struct SpareBuffers {
+  lk::String buffers[BlockPrefetch::kSpareBuffers];
+  int count = 0;
+};
+
+SpareBuffers& Spare() {
+  static SpareBuffers spare;
+  return spare;
+}
+
+// True when `buffer` can hold `decoded` bytes as it is: String::SetLength
+// keeps a block that is at most 1024 bytes longer than it needs.
+bool Suits(const lk::String& buffer, int32_t decoded) {
+  return buffer.Allocated() >= decoded + 2 && decoded >= buffer.Allocated() - 1024;
+}
+
 int KeptCapacity() {
   lk::WorkerPool* pool = Pool();
   const int workers = pool ? pool->Workers() : 0;
@@ -99,7 +116,35 @@ void BlockPrefetch::ClearKept() {
   kept.bytes = 0;
 }
 
+void BlockPrefetch::Recycle(lk::String& decoded) {
+  SpareBuffers& spare = Spare();
+  if (spare.count < kSpareBuffers && decoded.Allocated() > 0 && decoded.Allocated() <= kFastAheadBytes + 2) {
+    spare.buffers[spare.count++].Swap(decoded);
+  }
+  decoded.Clear();
+}
+
+void BlockPrefetch::TakeSpare(lk::String& out, int32_t decoded) {
+  SpareBuffers& spare = Spare();
+  for (int i = spare.count - 1; i >= 0; --i) {
+    if (Suits(spare.buffers[i], decoded)) {
+      out.Swap(spare.buffers[i]);
+      spare.buffers[i].Swap(spare.buffers[--spare.count]);
+      return;
+    }
+  }
+}
+
+int BlockPrefetch::SpareCount() { return Spare().count; }
+
+void BlockPrefetch::ClearSpare() {
+  SpareBuffers& spare = Spare();
+  for (lk::String& buffer : spare.buffers) buffer.Clear();
+  spare.count = 0;
+}
+
 void BlockPrefetch::StartDecoders() {
+  Spare();
   Pool();
   Kept();
 }
@@ -111,6 +156,12 @@ bool IsSlowBlock(const uint8_t* data, int32_t stored) {
 int DecodeStoredBlock(const uint8_t* data, int32_t stored, uint32_t checksum, bool verify,
                       lk::String& out) {
   if (verify && lk::Checksum(data, stored) != checksum) return kCorruptBlockChecksum;
+  const int32_t decoded = lk::BlockDecodedLength(data, stored);
+  if (decoded > 0 && Suits(out, decoded)) {
+    // The pages of a buffer used before are resident: no first touch.
+    return lk::DecodeBlock(data, stored, out.SetLength(decoded), decoded) ? kCorruptNone : kCorruptBlockDecode;
+  }
+  out.Clear();
   if (!lk::DecompressBlock(data, stored, out)) return kCorruptBlockDecode;
   return kCorruptNone;
 }
@@ -130,7 +181,7 @@ void BlockPrefetch::Reset() {
   for (; count_ > 0; --count_) {
     Job& job = jobs_[first_];
     if (pool) pool->Wait(job.ticket);
-    job.out.Clear();
+    Recycle(job.out);
     first_ = (first_ + 1) % kDepth;
   }
   first_ = 0;
@@ -139,7 +190,8 @@ void BlockPrefetch::Reset() {
   aheadBytes_ = 0;
 }
 
-void BlockPrefetch::Fill(ByteSource& source, int64_t start, int32_t next, int32_t unread, bool verify) {
+void BlockPrefetch::Fill(ByteSource& source, int64_t start, int32_t next, int32_t unread, bool verify,
+                         int64_t held) {
   lk::WorkerPool* pool = Pool();
   if (pool == nullptr) return;
   if (count_ == 0) {
@@ -166,7 +218,7 @@ void BlockPrefetch::Fill(ByteSource& source, int64_t start, int32_t next, int32_
     if (stored >= 8 && !source.ReadAt(start + ahead_ + 8, kind, 8)) return;
     const bool slow = IsSlowBlock(kind, stored);
     const int32_t decoded = lk::BlockDecodedLength(kind, stored < 8 ? 0 : 8);
-    if (!slow && count_ > 0 && aheadBytes_ + Kept().bytes + decoded > kFastAheadBytes) return;
+    if (!slow && count_ > 0 && held + aheadBytes_ + Kept().bytes + decoded > kFastAheadBytes) return;
     Job& job = jobs_[(first_ + count_) % kDepth];
     job.source = &source;
     job.at = start + ahead_ + 8;
@@ -177,8 +229,12 @@ void BlockPrefetch::Fill(ByteSource& source, int64_t start, int32_t next, int32_
     job.checksum = static_cast<uint32_t>(LoadI32(head + 4));
     job.verify = verify;
     job.code = 0;
+    TakeSpare(job.out, job.decoded);
     job.ticket = pool->Post(lk::ThreadJob{&BlockPrefetch::Run, &job});
-    if (job.ticket < 0) return;
+    if (job.ticket < 0) {
+      Recycle(job.out);
+      return;
+    }
     ++count_;
     aheadBytes_ += job.decoded;
     ahead_ += 8 + stored;
@@ -197,7 +253,7 @@ bool BlockPrefetch::Take(int32_t data, lk::String& out, int& code, bool& slow) {
   }
   Pool()->Wait(job.ticket);
   out.Swap(job.out);
-  job.out.Clear();
+  Recycle(job.out);
   code = job.code;
   slow = job.slow;
   aheadBytes_ -= job.decoded;

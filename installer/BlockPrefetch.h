@@ -9,10 +9,13 @@
 // frees them, so workers share nothing but the queue and the source. Range-coded blocks decode slower than files are written: as many
 // of them wait at a time as there are workers (at most kDepth). The
 // bit-stream kind decodes faster than that, so more of it ahead would only
-// cost memory: its blocks wait within kFastAheadBytes (at least one block).
-// One block ahead instead of two measured a third slower under Wine: a
-// worker starts a posted job several milliseconds late, and a block of
-// small files is written in less time than the next one takes to decode.
+// cost memory: the blocks the reader holds and those decoded ahead of it
+// stay within kFastAheadBytes (at least one block ahead). A block the reader
+// is done with starts the next decode at once (Fill from the reader's drop
+// of a block), so that two blocks decode side by side whenever the reader is
+// between blocks, and its buffer is handed to that decode: under Wine a
+// fresh page costs about 3 us at its first touch, so a fresh 8 MiB buffer
+// per block cost more than a third of the block's decoding.
 // Blocks are known by the archive offset of their stored data.
 #pragma once
 
@@ -26,8 +29,8 @@ namespace sea {
 class BlockPrefetch {
  public:
   static constexpr int kDepth = 4;
-  /// Decoded bytes of the bit-stream kind waiting ahead of the reader,
-  /// kept blocks included.
+  /// Decoded bytes of the bit-stream kind the reader holds and that wait
+  /// ahead of it, kept blocks included.
   static constexpr int64_t kFastAheadBytes = int64_t{16} << 20;
 
   BlockPrefetch() = default;
@@ -44,9 +47,11 @@ class BlockPrefetch {
 
   /// Posts the blocks that follow at archive offset `next` (`unread` archive
   /// bytes from there; the archive starts at `start` of `source`) until
-  /// kDepth jobs are waiting, stopping at the first block whose header is
-  /// unsound or cannot be read: the reader reaches it in order and reports it.
-  void Fill(ByteSource& source, int64_t start, int32_t next, int32_t unread, bool verify);
+  /// kDepth jobs are waiting or, for the bit-stream kind, `held` (the
+  /// decoded bytes the reader holds) and the blocks waiting reach
+  /// kFastAheadBytes, stopping at the first block whose header is unsound or
+  /// cannot be read: the reader reaches it in order and reports it.
+  void Fill(ByteSource& source, int64_t start, int32_t next, int32_t unread, bool verify, int64_t held);
 
   /// The result of the block whose data starts at `data`, when it was
   /// posted: true with its decoded bytes in out and its code (0, or the
@@ -71,6 +76,19 @@ class BlockPrefetch {
   static int KeptCount();
   /// Frees every kept block.
   static void ClearKept();
+  /// Buffers of decoded blocks the reader is done with, handed to the next
+  /// decodes of a block of the same size instead of fresh memory: at most
+  /// kSpareBuffers of at most kFastAheadBytes each. Process-wide, used by the
+  /// thread that walks an archive (the workers only get them with a job).
+  static constexpr int kSpareBuffers = 2;
+  /// Keeps the buffer of `decoded` (emptied) when there is room, else frees it.
+  static void Recycle(lk::String& decoded);
+  /// Moves a spare buffer that holds `decoded` bytes as it is into out
+  /// (which must be empty); nothing when none does.
+  static void TakeSpare(lk::String& out, int32_t decoded);
+  static int SpareCount();
+  /// Frees the spare buffers (the last walk of an archive ends).
+  static void ClearSpare();
   /// Starts the decoding threads (once per process) and makes the blocks
   /// kept between walks ready: a thread other than the main one that walks
   /// an archive then meets them made already.
@@ -105,7 +123,8 @@ class BlockPrefetch {
 bool IsSlowBlock(const uint8_t* data, int32_t stored);
 
 /// Decodes one stored block as the reader does: 62 (checksum) or 63
-/// (decoding) on damage, else 0 with the decoded bytes in out.
+/// (decoding) on damage, else 0 with the decoded bytes in out. A buffer in
+/// out whose size suits the block's is decoded into in place.
 int DecodeStoredBlock(const uint8_t* data, int32_t stored, uint32_t checksum, bool verify,
                       lk::String& out);
 
