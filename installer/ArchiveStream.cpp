@@ -64,8 +64,13 @@ void ArchiveStream::DropUsedChunk() {
 void ArchiveStream::GiveBackUsed() {
   if (gUsedBytesHook == nullptr || chunks_.empty() || offset_ - givenBack_ < kMaxPiece) return;
   Chunk& front = chunks_.front();
-  // A range-coded block the check keeps is read again by the installation.
-  if (keepBlocks_ && front.Slow) return;
+  // The check before the installation gives back no decoded block: it
+  // reads them faster than they decode, so its decoders would only wait for
+  // the pages to be faulted in again (about 3 us each under Wine) in the
+  // buffer handed on to them; and a range-coded block it keeps is read
+  // again by the installation. The installation's writes leave its decoders
+  // time for that.
+  if (keepBlocks_ && front.Source != 0) return;
   gUsedBytesHook(reinterpret_cast<uint8_t*>(front.Owned.Data()) + givenBack_, offset_ - givenBack_);
   givenBack_ = offset_;
 }

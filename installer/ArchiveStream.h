@@ -93,8 +93,8 @@ class ArchiveStream {
   /// read again, at least kMaxPiece at a time: the pages wholly inside them
   /// may be given back to the system (their contents are lost), so that a
   /// block being written takes less memory the further it is used.
-  /// Process-wide; none by default. Blocks kept for the next walk are never
-  /// given back.
+  /// Process-wide; none by default. A walk that keeps its blocks for the
+  /// next one (the check) gives back none of its decoded blocks.
   using UsedBytesHook = void (*)(uint8_t* bytes, int32_t length);
   static void SetUsedBytesHook(UsedBytesHook hook);
 

@@ -1,9 +1,11 @@
 #include "installer/BlockPrefetch.h"
 
 #include "core/BlockCodec.h"
+#include "core/BlockDecoder.h"
 #include "core/Checksum.h"
 #include "core/LzrModel.h"
 #include "core/Threads.h"
+#include "installer/EntryData.h"
 #include "installer/PayloadFormat.h"
 
 namespace sea {
@@ -14,6 +16,44 @@ int32_t LoadI32(const uint8_t* p) {
   return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
                               uint32_t{p[3]} << 24);
 }
+
+// A stored block's bytes, read into the decoder's window as it needs them
+// and summed on the way.
+class PieceReader : public lk::block_decoder::StreamWindow {
+ public:
+  PieceReader(ByteSource& source, int64_t at, int32_t stored, lk::String& window, int32_t size)
+      : source_(source), at_(at), pending_(static_cast<uint32_t>(stored)), size_(static_cast<uint32_t>(size)) {
+    if (window.Length() != size) window.SetLengthExact(size);
+    base_ = reinterpret_cast<uint8_t*>(window.Data());
+  }
+  uint8_t* Base() override { return base_; }
+  uint32_t Capacity() const override { return size_; }
+  uint32_t Pending() const override { return pending_; }
+  uint32_t Fill(uint8_t* to, uint32_t n) override {
+    if (n > pending_) n = pending_;
+    if (n == 0) return 0;
+    if (!source_.ReadAt(at_, to, static_cast<int32_t>(n))) {
+      failed_ = true;
+      pending_ = 0;
+      return 0;
+    }
+    sum_.Add(to, static_cast<int32_t>(n));
+    at_ += n;
+    pending_ -= n;
+    return n;
+  }
+  bool Failed() const { return failed_; }
+  uint32_t Sum() const { return sum_.Value(); }
+
+ private:
+  ByteSource& source_;
+  int64_t at_;
+  uint32_t pending_;
+  uint32_t size_;
+  uint8_t* base_ = nullptr;
+  bool failed_ = false;
+  RunningChecksum sum_;
+};
 
 // One pool for the process, started at the first compressed archive. One
 // processor alone gets no worker: the reader decodes as it always did.
@@ -133,6 +173,9 @@ void BlockPrefetch::TakeSpare(lk::String& out, int32_t decoded) {
       return;
     }
   }
+  // A block of another size (the last one of an archive) gets fresh memory:
+  // a spare goes, so that no more buffers are held than otherwise.
+  if (spare.count > 0) spare.buffers[--spare.count].Clear();
 }
 
 int BlockPrefetch::SpareCount() { return Spare().count; }
@@ -166,14 +209,31 @@ int DecodeStoredBlock(const uint8_t* data, int32_t stored, uint32_t checksum, bo
   return kCorruptNone;
 }
 
+int DecodeStoredBlockInPieces(ByteSource& source, int64_t at, int32_t stored, uint32_t checksum, bool verify,
+                              lk::String& window, int32_t windowSize, lk::String& out) {
+  uint8_t kind[8] = {};
+  if (stored <= windowSize || (stored >= 8 && !source.ReadAt(at, kind, 8)) || IsSlowBlock(kind, stored)) {
+    // Small enough for one piece, or of the kind decoded from memory.
+    lk::String in;
+    return source.ReadAt(at, in.SetLengthExact(stored), stored)
+               ? DecodeStoredBlock(in.Bytes(), stored, checksum, verify, out)
+               : kCorruptImageRead;
+  }
+  PieceReader reader(source, at, stored, window, windowSize);
+  const bool decoded = lk::DecompressBlockInPieces(reader, reader.Fill(reader.Base(), reader.Capacity()), out);
+  // Bytes behind the last token still count in the checksum, and a read
+  // that fails anywhere fails the block, as for a block read whole.
+  while (reader.Pending() > 0) reader.Fill(reader.Base(), reader.Capacity());
+  if (reader.Failed()) return kCorruptImageRead;
+  if (verify && reader.Sum() != checksum) return kCorruptBlockChecksum;
+  return decoded ? kCorruptNone : kCorruptBlockDecode;
+}
+
 void BlockPrefetch::Run(void* arg) {
   Job& job = *static_cast<Job*>(arg);
-  // The stored bytes are read here, by the worker, and held only while
-  // they are decoded.
-  lk::String in;
-  job.code = job.source->ReadAt(job.at, in.SetLengthExact(job.stored), job.stored)
-                 ? DecodeStoredBlock(in.Bytes(), job.stored, job.checksum, job.verify, job.out)
-                 : kCorruptImageRead;
+  // The stored bytes are read here, by the worker.
+  job.code = DecodeStoredBlockInPieces(*job.source, job.at, job.stored, job.checksum, job.verify, job.window,
+                                       kPieceWindow, job.out);
 }
 
 void BlockPrefetch::Reset() {

@@ -5,8 +5,11 @@
 // than the writing itself on a machine with several processors.
 //
 // A worker reads a posted block's stored bytes from the archive's source
-// (positioned reads, see ByteSource), decodes them into its own output and
-// frees them, so workers share nothing but the queue and the source. Range-coded blocks decode slower than files are written: as many
+// (positioned reads, see ByteSource) and decodes them into its own output,
+// so workers share nothing but the queue and the source. A bit-stream block
+// is read in pieces of kPieceWindow bytes as its decoder consumes them: its
+// stored bytes (about a third of the decoded ones at the default level) are
+// never in memory whole. Range-coded blocks decode slower than files are written: as many
 // of them wait at a time as there are workers (at most kDepth). The
 // bit-stream kind decodes faster than that, so more of it ahead would only
 // cost memory: the blocks the reader holds and those decoded ahead of it
@@ -29,6 +32,8 @@ namespace sea {
 class BlockPrefetch {
  public:
   static constexpr int kDepth = 4;
+  /// The window of stored bytes a bit-stream block is decoded through.
+  static constexpr int32_t kPieceWindow = 256 << 10;
   /// Decoded bytes of the bit-stream kind the reader holds and that wait
   /// ahead of it, kept blocks included.
   static constexpr int64_t kFastAheadBytes = int64_t{16} << 20;
@@ -84,7 +89,7 @@ class BlockPrefetch {
   /// Keeps the buffer of `decoded` (emptied) when there is room, else frees it.
   static void Recycle(lk::String& decoded);
   /// Moves a spare buffer that holds `decoded` bytes as it is into out
-  /// (which must be empty); nothing when none does.
+  /// (which must be empty); when none does, one spare is freed instead.
   static void TakeSpare(lk::String& out, int32_t decoded);
   static int SpareCount();
   /// Frees the spare buffers (the last walk of an archive ends).
@@ -107,6 +112,7 @@ class BlockPrefetch {
     int code = 0;
     int ticket = -1;
     lk::String out;
+    lk::String window;  // kept from block to block: its pages stay resident
   };
   static void Run(void* job);
 
@@ -118,6 +124,13 @@ class BlockPrefetch {
   int64_t aheadBytes_ = 0;  // decoded lengths of the waiting jobs
   bool keeping_ = false;
 };
+
+/// DecodeStoredBlock for the `stored` bytes at `at` of `source`, read
+/// through a window of windowSize (at least 64) bytes held in `window`:
+/// the same codes (35 when a read fails), the checksum summed as the pieces
+/// pass. Blocks of the range-coded kind are read whole.
+int DecodeStoredBlockInPieces(ByteSource& source, int64_t at, int32_t stored, uint32_t checksum, bool verify,
+                              lk::String& window, int32_t windowSize, lk::String& out);
 
 /// True when a stored block is of the range-coded kind.
 bool IsSlowBlock(const uint8_t* data, int32_t stored);
