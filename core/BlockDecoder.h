@@ -99,21 +99,23 @@ class TokenBits {
 
   /// Tops the window up to at least kRefillBits bits, or to every bit left.
   void Refill() {
+    if (static_cast<size_t>(end_ - next_) >= sizeof(Word)) [[likely]] {
+      LoadWord();
+      return;
+    }
     if constexpr (Input::kPieces) {
-      if (static_cast<size_t>(end_ - next_) < sizeof(Word) && input_->Pending() > 0) [[unlikely]] {
+      if (input_->Pending() > 0) {
         const uint8_t* base = input_->Base();
         TopUp(next_ - base < 8 ? base : next_ - 8);
+        if (static_cast<size_t>(end_ - next_) >= sizeof(Word)) {
+          LoadWord();
+          return;
+        }
       }
     }
-    if (static_cast<size_t>(end_ - next_) >= sizeof(Word)) [[likely]] {
-      window_ |= Load<Word>(next_) << count_;
-      next_ += (kWordBits - 1 - count_) >> 3;
-      count_ |= kRefillBits;
-    } else {
-      while (count_ < kRefillBits && next_ < end_) {
-        window_ |= Word{*next_++} << count_;
-        count_ += 8;
-      }
+    while (count_ < kRefillBits && next_ < end_) {
+      window_ |= Word{*next_++} << count_;
+      count_ += 8;
     }
   }
 
@@ -166,13 +168,16 @@ class TokenBits {
     const uint8_t* q = next_ - ((count_ + 7) >> 3);
     const unsigned shift = (0u - count_) & 7;
     if constexpr (Input::kPieces) {
-      const uint64_t all = static_cast<uint64_t>(end_ - q) + input_->Pending();
-      if (n + uint64_t{shift != 0} > all) return false;
+      // n < 2^28 and the window is smaller than 2^32: no sum wraps.
+      if (static_cast<uint32_t>(end_ - q) < n + (shift != 0)) [[unlikely]] {
+        const uint64_t all = static_cast<uint64_t>(end_ - q) + input_->Pending();
+        if (n + uint64_t{shift != 0} > all) return false;
+      }
       // While the window lacks bytes of the run, what it holds is copied,
       // all but its last byte (the next byte's bits start there at a
       // shift), and more is read behind that byte. k < n: the window holds
       // fewer than n + 1 bytes.
-      while (static_cast<uint64_t>(end_ - q) < uint64_t{n} + (shift != 0) && input_->Pending() > 0) {
+      while (static_cast<uint32_t>(end_ - q) < n + (shift != 0) && input_->Pending() > 0) {
         const uint32_t inWindow = static_cast<uint32_t>(end_ - q);
         const uint32_t k = inWindow > 0 ? inWindow - 1 : 0;
         CopyShifted(out, q, k, shift, inWindow);
@@ -215,6 +220,13 @@ class TokenBits {
       const uint32_t hi = (b >> shift) | ((uint32_t{p[8]} << 1) << (31 - shift));
       return uint64_t{hi} << 32 | lo;
     }
+  }
+
+  // The fast refill: a whole word lies at next_.
+  void LoadWord() {
+    window_ |= Load<Word>(next_) << count_;
+    next_ += (kWordBits - 1 - count_) >> 3;
+    count_ |= kRefillBits;
   }
 
   // n bytes from shift bits into q, of which `left` bytes can be read; n
