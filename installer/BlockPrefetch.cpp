@@ -158,7 +158,7 @@ void BlockPrefetch::ClearKept() {
 
 void BlockPrefetch::Recycle(lk::String& decoded) {
   SpareBuffers& spare = Spare();
-  if (spare.count < kSpareBuffers && decoded.Allocated() > 0 && decoded.Allocated() <= kFastAheadBytes + 2) {
+  if (spare.count < kSpareBuffers && decoded.Allocated() > 0 && decoded.Allocated() <= (int32_t{16} << 20) + 2) {
     spare.buffers[spare.count++].Swap(decoded);
   }
   decoded.Clear();

@@ -18,7 +18,9 @@
 // of a block), so that two blocks decode side by side whenever the reader is
 // between blocks, and its buffer is handed to that decode: under Wine a
 // fresh page costs about 3 us at its first touch, so a fresh 8 MiB buffer
-// per block cost more than a third of the block's decoding.
+// per block cost more than a third of the block's decoding. Two blocks
+// ahead, not one: a block of large files is written faster than the next
+// one decodes.
 // Blocks are known by the archive offset of their stored data.
 #pragma once
 
@@ -35,8 +37,10 @@ class BlockPrefetch {
   /// The window of stored bytes a bit-stream block is decoded through.
   static constexpr int32_t kPieceWindow = 256 << 10;
   /// Decoded bytes of the bit-stream kind the reader holds and that wait
-  /// ahead of it, kept blocks included.
-  static constexpr int64_t kFastAheadBytes = int64_t{16} << 20;
+  /// ahead of it, kept blocks included: with 8 MiB blocks two ahead of the
+  /// one being read. 16 MiB (one ahead) measured 7 MiB less peak memory but
+  /// a tenth to a fifth slower installations (benchmarks/RESULTS.md).
+  static constexpr int64_t kFastAheadBytes = int64_t{24} << 20;
 
   BlockPrefetch() = default;
   BlockPrefetch(const BlockPrefetch&) = delete;
@@ -83,9 +87,9 @@ class BlockPrefetch {
   static void ClearKept();
   /// Buffers of decoded blocks the reader is done with, handed to the next
   /// decodes of a block of the same size instead of fresh memory: at most
-  /// kSpareBuffers of at most kFastAheadBytes each. Process-wide, used by the
+  /// kSpareBuffers of at most 16 MiB each. Process-wide, used by the
   /// thread that walks an archive (the workers only get them with a job).
-  static constexpr int kSpareBuffers = 2;
+  static constexpr int kSpareBuffers = 3;
   /// Keeps the buffer of `decoded` (emptied) when there is room, else frees it.
   static void Recycle(lk::String& decoded);
   /// Moves a spare buffer that holds `decoded` bytes as it is into out
