@@ -9,18 +9,16 @@
 // so workers share nothing but the queue and the source. A bit-stream block
 // is read in pieces of kPieceWindow bytes as its decoder consumes them: its
 // stored bytes (about a third of the decoded ones at the default level) are
-// never in memory whole. Range-coded blocks decode slower than files are written: as many
-// of them wait at a time as there are workers (at most kDepth). The
-// bit-stream kind decodes faster than that, so more of it ahead would only
-// cost memory: the blocks the reader holds and those decoded ahead of it
-// stay within kFastAheadBytes (at least one block ahead). A block the reader
-// is done with starts the next decode at once (Fill from the reader's drop
-// of a block), so that two blocks decode side by side whenever the reader is
-// between blocks, and its buffer is handed to that decode: under Wine a
-// fresh page costs about 3 us at its first touch, so a fresh 8 MiB buffer
-// per block cost more than a third of the block's decoding. Two blocks
-// ahead, not one: a block of large files is written faster than the next
-// one decodes.
+// never in memory whole. Range-coded blocks decode slower than files are
+// written: as many of them wait at a time as there are workers (at most
+// kDepth). The bit-stream kind decodes about as fast as large files are
+// written: the blocks the reader holds and those decoded ahead of it stay
+// within kFastAheadBytes, two ahead of the one being read at 8 MiB (one
+// ahead made the installation a tenth to a fifth slower). A block the
+// reader drops starts the next decode at once, and its buffer is handed to
+// a later decode: under Wine a fresh page costs about 3 us at its first
+// touch, so a fresh 8 MiB buffer per block cost more than a third of the
+// block's decoding.
 // Blocks are known by the archive offset of their stored data.
 #pragma once
 
