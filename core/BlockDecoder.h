@@ -47,7 +47,7 @@ inline void Store(uint8_t* p, T v) {
 }
 
 /// Where the stream's bytes come from when they are not all in memory: a
-/// window of them is, refilled as the tokens are read (BlockPieces below).
+/// window of them is, refilled as the tokens are read (StreamWindow below).
 /// WholeStream is the stream that lies whole in memory.
 struct WholeStream {
   static constexpr bool kPieces = false;
@@ -168,7 +168,7 @@ class TokenBits {
     const uint8_t* q = next_ - ((count_ + 7) >> 3);
     const unsigned shift = (0u - count_) & 7;
     if constexpr (Input::kPieces) {
-      // n < 2^28 and the window is smaller than 2^32: no sum wraps.
+      // n is at most 2^28 and the window smaller than 2^32: no sum wraps.
       if (static_cast<uint32_t>(end_ - q) < n + (shift != 0)) [[unlikely]] {
         const uint64_t all = static_cast<uint64_t>(end_ - q) + input_->Pending();
         if (n + uint64_t{shift != 0} > all) return false;
