@@ -115,6 +115,38 @@ bool DecompressBlock(const void* block, int32_t length, String& out) {
   return true;
 }
 
+bool DecompressBlockInPieces(block_decoder::StreamWindow& input, uint32_t filled, String& out) {
+  const uint8_t* base = input.Base();
+  if (filled < static_cast<uint32_t>(kBlockHeaderSize) || Load32(base) != kBlockMagic) return false;
+  const int32_t decoded = BlockDecodedLength(base, kBlockHeaderSize);
+  if (decoded < 0) return false;
+  if (decoded == 0) {
+    out.Clear();
+    return true;
+  }
+  block_decoder::TokenBits<block_decoder::NativeWord, block_decoder::StreamWindow> bits(
+      base + kBlockHeaderSize, filled - kBlockHeaderSize, input);
+  if (out.Allocated() >= decoded + 2 && decoded >= out.Allocated() - 1024) {
+    FixedOutput output{reinterpret_cast<uint8_t*>(out.SetLength(decoded)), static_cast<uint32_t>(decoded)};
+    return DecodeTokens(bits, output, output.capacity);
+  }
+  GrowingOutput output;
+  output.limit = static_cast<uint32_t>(decoded);
+  const uint64_t stored = uint64_t{filled} + input.Pending();
+  const uint32_t guess = stored < output.limit / 16 ? static_cast<uint32_t>(stored) * 16 : output.limit;
+  if (!output.Grow(guess)) return false;
+  if (!DecodeTokens(bits, output, output.limit)) return false;
+  if (output.capacity != output.limit) {
+    void* p = std::realloc(output.data, static_cast<size_t>(decoded) + 2);
+    if (p == nullptr) return false;
+    output.data = static_cast<uint8_t*>(p);
+    output.capacity = output.limit;
+  }
+  out.Adopt(output.data, decoded);
+  output.data = nullptr;
+  return true;
+}
+
 bool Decompress(String& block) {
   String decoded;
   if (!DecompressBlock(block.Data(), block.Length(), decoded)) return false;

@@ -16,6 +16,10 @@
 
 namespace lk {
 
+namespace block_decoder {
+class StreamWindow;
+}
+
 /// The first four bytes of every compressed block, little-endian.
 constexpr uint32_t kBlockMagic = 0x9EC72BA1;
 /// Bytes of the block header (magic and decompressed length).
@@ -51,6 +55,15 @@ bool DecodeBlock(const void* block, int32_t length, void* out, int32_t outLength
 /// output grows with the bytes actually produced, so a damaged header that
 /// claims a large D costs no large allocation.
 bool DecompressBlock(const void* block, int32_t length, String& out);
+
+/// DecompressBlock for a bit-stream block whose stored bytes are read piece
+/// by piece into the window of `input` (core/BlockDecoder.h), which holds
+/// the first `filled` of them (at least the header): the decoder keeps a
+/// window of the stored bytes in memory instead of all of them. A block in
+/// out that holds D bytes as it is (String::SetLength keeps it) is decoded
+/// into in place; on failure out's content is then undefined. False on any
+/// damage, for a block of the range-coded kind, and when a read fails.
+bool DecompressBlockInPieces(block_decoder::StreamWindow& input, uint32_t filled, String& out);
 
 /// Replaces a compressed block by its decompressed content; false on any
 /// error, and the string is then unchanged.

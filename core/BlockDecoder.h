@@ -46,6 +46,29 @@ inline void Store(uint8_t* p, T v) {
   }
 }
 
+/// Where the stream's bytes come from when they are not all in memory: a
+/// window of them is, refilled as the tokens are read (StreamWindow below).
+/// WholeStream is the stream that lies whole in memory.
+struct WholeStream {
+  static constexpr bool kPieces = false;
+};
+
+/// A window over stored bytes read piece by piece: Base()[0, Capacity())
+/// holds them; Fill reads up to n of the Pending() bytes not yet read to
+/// `to` and returns how many it read (0 once a read fails, and Pending()
+/// is 0 from then on, so the stream ends there).
+class StreamWindow {
+ public:
+  static constexpr bool kPieces = true;
+  virtual uint8_t* Base() = 0;
+  virtual uint32_t Capacity() const = 0;
+  virtual uint32_t Pending() const = 0;
+  virtual uint32_t Fill(uint8_t* to, uint32_t n) = 0;
+
+ protected:
+  ~StreamWindow() = default;
+};
+
 /// The token bit stream: bits least significant first, bytes in order.
 ///
 /// The low count_ bits of window_ are the next bits of the stream; the bits
@@ -53,7 +76,12 @@ inline void Store(uint8_t* p, T v) {
 /// may OR a fresh load over them. next_ is the first byte none of whose bits
 /// have been taken into the window: 8 × (next_ − start) = bits consumed +
 /// count_.
-template <typename Word>
+///
+/// With a StreamWindow as Input, [next_, end_) lies in its window and the
+/// bytes not yet read follow: a refill that finds fewer than a word's bytes
+/// moves the last ones (and the eight before next_, which Bytes may reach
+/// back to) to the window's start and reads more behind them.
+template <typename Word, typename Input = WholeStream>
 class TokenBits {
  public:
   static_assert(std::is_same_v<Word, uint32_t> || std::is_same_v<Word, uint64_t>);
@@ -62,6 +90,9 @@ class TokenBits {
   static constexpr unsigned kRefillBits = kWordBits - 8;
 
   TokenBits(const uint8_t* data, uint32_t length) : next_(data), end_(data + length) {}
+  /// The stream of `input`, whose window holds its first `length` bytes from
+  /// `data` on.
+  TokenBits(const uint8_t* data, uint32_t length, Input& input) : next_(data), end_(data + length), input_(&input) {}
 
   unsigned Count() const { return count_; }
   Word Window() const { return window_; }
@@ -69,14 +100,22 @@ class TokenBits {
   /// Tops the window up to at least kRefillBits bits, or to every bit left.
   void Refill() {
     if (static_cast<size_t>(end_ - next_) >= sizeof(Word)) [[likely]] {
-      window_ |= Load<Word>(next_) << count_;
-      next_ += (kWordBits - 1 - count_) >> 3;
-      count_ |= kRefillBits;
-    } else {
-      while (count_ < kRefillBits && next_ < end_) {
-        window_ |= Word{*next_++} << count_;
-        count_ += 8;
+      LoadWord();
+      return;
+    }
+    if constexpr (Input::kPieces) {
+      if (input_->Pending() > 0) {
+        const uint8_t* base = input_->Base();
+        TopUp(next_ - base < 8 ? base : next_ - 8);
+        if (static_cast<size_t>(end_ - next_) >= sizeof(Word)) {
+          LoadWord();
+          return;
+        }
       }
+    }
+    while (count_ < kRefillBits && next_ < end_) {
+      window_ |= Word{*next_++} << count_;
+      count_ += 8;
     }
   }
 
@@ -128,6 +167,27 @@ class TokenBits {
   bool Bytes(uint8_t* out, uint32_t n, uint32_t room) {
     const uint8_t* q = next_ - ((count_ + 7) >> 3);
     const unsigned shift = (0u - count_) & 7;
+    if constexpr (Input::kPieces) {
+      // n is at most 2^28 and the window smaller than 2^32: no sum wraps.
+      if (static_cast<uint32_t>(end_ - q) < n + (shift != 0)) [[unlikely]] {
+        const uint64_t all = static_cast<uint64_t>(end_ - q) + input_->Pending();
+        if (n + uint64_t{shift != 0} > all) return false;
+      }
+      // While the window lacks bytes of the run, what it holds is copied,
+      // all but its last byte (the next byte's bits start there at a
+      // shift), and more is read behind that byte. k < n: the window holds
+      // fewer than n + 1 bytes.
+      while (static_cast<uint32_t>(end_ - q) < n + (shift != 0) && input_->Pending() > 0) {
+        const uint32_t inWindow = static_cast<uint32_t>(end_ - q);
+        const uint32_t k = inWindow > 0 ? inWindow - 1 : 0;
+        CopyShifted(out, q, k, shift, inWindow);
+        out += k;
+        n -= k;
+        room -= k;
+        TopUp(q + k);
+        q = input_->Base();
+      }
+    }
     const uint32_t left = static_cast<uint32_t>(end_ - q);
     // n whole bytes at a bit offset need n + 1 bytes of input.
     if (n > left - (shift != 0)) return false;
@@ -136,12 +196,8 @@ class TokenBits {
       // Eight bytes per step from nine: input and output have room for the
       // whole last step.
       for (uint32_t i = 0; i < rounded; i += 8) Store(out + i, Shifted8(q + i, shift));
-    } else if (shift == 0) {
-      std::memcpy(out, q, n);
     } else {
-      uint32_t i = 0;
-      for (; i + 8 <= n; i += 8) Store(out + i, Shifted8(q + i, shift));
-      for (; i < n; ++i) out[i] = static_cast<uint8_t>((q[i] >> shift) | (q[i + 1] << (8 - shift)));
+      CopyShifted(out, q, n, shift, left);
     }
     next_ = q + n;
     window_ = 0;
@@ -164,6 +220,37 @@ class TokenBits {
       const uint32_t hi = (b >> shift) | ((uint32_t{p[8]} << 1) << (31 - shift));
       return uint64_t{hi} << 32 | lo;
     }
+  }
+
+  // The fast refill: a whole word lies at next_.
+  void LoadWord() {
+    window_ |= Load<Word>(next_) << count_;
+    next_ += (kWordBits - 1 - count_) >> 3;
+    count_ |= kRefillBits;
+  }
+
+  // n bytes from shift bits into q, of which `left` bytes can be read; n
+  // plus one more when shift is not 0.
+  static void CopyShifted(uint8_t* out, const uint8_t* q, uint32_t n, unsigned shift, uint32_t left) {
+    if (shift == 0) {
+      if (n > 0) std::memcpy(out, q, n);
+      return;
+    }
+    uint32_t i = 0;
+    for (; i + 8 <= n && i + 9 <= left; i += 8) Store(out + i, Shifted8(q + i, shift));
+    for (; i < n; ++i) out[i] = static_cast<uint8_t>((q[i] >> shift) | (q[i + 1] << (8 - shift)));
+  }
+
+  // Moves [keep, end_) to the window's start and reads what fits behind
+  // it; next_ moves with the bytes (Bytes sets it anew afterwards).
+  void TopUp(const uint8_t* keep) {
+    uint8_t* base = input_->Base();
+    const uint32_t kept = static_cast<uint32_t>(end_ - keep);
+    const uint32_t moved = static_cast<uint32_t>(keep - base);
+    if (moved > 0 && kept > 0) std::memmove(base, keep, kept);
+    next_ = next_ >= keep ? base + (next_ - keep) : base;
+    end_ = base + kept;
+    end_ += input_->Fill(base + kept, input_->Capacity() - kept);
   }
 
   // The slow end of Number: the run of 1-bits goes past the window.
@@ -194,6 +281,7 @@ class TokenBits {
   const uint8_t* end_;
   Word window_ = 0;
   unsigned count_ = 0;
+  Input* input_ = nullptr;
 };
 
 /// Output of exactly D bytes supplied by the caller.
@@ -208,8 +296,8 @@ struct FixedOutput {
 /// written to out. Every number is checked against the bytes that remain
 /// before anything is added to it, so no value read from the stream can
 /// wrap around 32 bits.
-template <typename Word, typename Output>
-bool DecodeTokens(TokenBits<Word>& bits, Output& out, uint32_t total) {
+template <typename Word, typename Input, typename Output>
+bool DecodeTokens(TokenBits<Word, Input>& bits, Output& out, uint32_t total) {
   using Format = BlockTokenFormat;
   static_assert(Format::kLiteralBase >= 1 && Format::kRunBase >= 1 && Format::kLengthBase >= 1 &&
                 Format::kDistanceBase >= 1);

@@ -31,7 +31,7 @@ void ArchiveStream::Begin(ByteSource& source, int64_t start, int32_t amount, boo
   prefetch_.Reset();
   prefetch_.SetKeeping(false);
   // The first blocks start decoding at once, the first one among them.
-  if (compressed_) prefetch_.Fill(source, start_, next_, unread_, verifyBlocks_);
+  if (compressed_) prefetch_.Fill(source, start_, next_, unread_, verifyBlocks_, 0);
   chunks_.clear();
   offset_ = 0;
   givenBack_ = 0;
@@ -39,21 +39,38 @@ void ArchiveStream::Begin(ByteSource& source, int64_t start, int32_t amount, boo
   recordLeft_ = 0;
 }
 
+int64_t ArchiveStream::HeldBytes() const {
+  int64_t held = 0;
+  for (const Chunk& chunk : chunks_) held += chunk.Length;
+  return held;
+}
+
 void ArchiveStream::DropUsedChunk() {
+  bool dropped = false;
   while (!chunks_.empty() && offset_ >= chunks_.front().Length) {
     Chunk& used = chunks_.front();
-    if (keepBlocks_ && used.Source != 0) BlockPrefetch::Keep(used.Source, used.Owned, used.Slow);
+    if (used.Source != 0) {
+      if (!keepBlocks_ || !BlockPrefetch::Keep(used.Source, used.Owned, used.Slow)) BlockPrefetch::Recycle(used.Owned);
+      dropped = true;
+    }
     chunks_.pop_front();
     offset_ = 0;
     givenBack_ = 0;
   }
+  // The room of the block left behind goes to the next decode at once.
+  if (dropped) prefetch_.Fill(*source_, start_, next_, unread_, verifyBlocks_, HeldBytes());
 }
 
 void ArchiveStream::GiveBackUsed() {
   if (gUsedBytesHook == nullptr || chunks_.empty() || offset_ - givenBack_ < kMaxPiece) return;
   Chunk& front = chunks_.front();
-  // A range-coded block the check keeps is read again by the installation.
-  if (keepBlocks_ && front.Slow) return;
+  // The check before the installation gives back no decoded block: it
+  // reads them faster than they decode, so its decoders would only wait for
+  // the pages to be faulted in again (about 3 us each under Wine) in the
+  // buffer handed on to them; and a range-coded block it keeps is read
+  // again by the installation. The installation's writes leave its decoders
+  // time for that.
+  if (keepBlocks_ && front.Source != 0) return;
   gUsedBytesHook(reinterpret_cast<uint8_t*>(front.Owned.Data()) + givenBack_, offset_ - givenBack_);
   givenBack_ = offset_;
 }
@@ -82,13 +99,17 @@ int ArchiveStream::ReadBlock() {
       lk::String input;
       if (!source_->ReadAt(start_ + data, input.SetLengthExact(stored), stored)) return kCorruptImageRead;
       chunk.Slow = IsSlowBlock(input.Bytes(), stored);
+      BlockPrefetch::TakeSpare(chunk.Owned, lk::BlockDecodedLength(input.Bytes(), stored));
       code = DecodeStoredBlock(input.Bytes(), stored, checksum, verifyBlocks_, chunk.Owned);
     }
-    if (code != kCorruptNone) return code;
+    if (code != kCorruptNone) {
+      BlockPrefetch::Recycle(chunk.Owned);
+      return code;
+    }
     chunk.Length = chunk.Owned.Length();
     chunk.Source = data;
     // The blocks after this one decode while this one is consumed.
-    prefetch_.Fill(*source_, start_, data + stored, unread_ - 8 - stored, verifyBlocks_);
+    prefetch_.Fill(*source_, start_, data + stored, unread_ - 8 - stored, verifyBlocks_, HeldBytes() + chunk.Length);
   } else {
     if (!source_->ReadAt(start_ + data, chunk.Owned.SetLengthExact(stored), stored)) return kCorruptImageRead;
     if (verifyBlocks_ && lk::Checksum(chunk.Owned.Bytes(), stored) != checksum) return kCorruptBlockChecksum;
@@ -109,6 +130,7 @@ int ArchiveStream::DrainForCode() {
     if (const int code = ReadBlock()) return code;
     if (chunks_.size() > before) {
       queued_ -= chunks_.back().Length;
+      BlockPrefetch::Recycle(chunks_.back().Owned);
       chunks_.pop_back();
     }
   }
@@ -250,7 +272,10 @@ int ArchiveStream::Next(lk::String& record) {
 int ArchiveStream::Finish() {
   // No worker may decode after this: the source may be closed.
   prefetch_.Reset();
-  if (!keepBlocks_) BlockPrefetch::ClearKept();
+  if (!keepBlocks_) {
+    BlockPrefetch::ClearKept();
+    BlockPrefetch::ClearSpare();
+  }
   if (unread_ > 0) return kCorruptArchiveLeft;
   DropUsedChunk();
   if (!chunks_.empty()) return kCorruptDecodedLeft;

@@ -66,7 +66,8 @@ class ArchiveStream {
 
   /// The end checks: 80 when archive bytes are left unread, 83 when decoded
   /// bytes are left unconsumed, else kCorruptNone. A stream that does not
-  /// keep its blocks frees those kept by a walk before it.
+  /// keep its blocks frees those kept by a walk before it, and the spare
+  /// decoding buffers.
   int Finish();
 
   /// Keeps the first decoded blocks for the next walk of the same archive
@@ -92,8 +93,8 @@ class ArchiveStream {
   /// read again, at least kMaxPiece at a time: the pages wholly inside them
   /// may be given back to the system (their contents are lost), so that a
   /// block being written takes less memory the further it is used.
-  /// Process-wide; none by default. Blocks kept for the next walk are never
-  /// given back.
+  /// Process-wide; none by default. A walk that keeps its blocks for the
+  /// next one (the check) gives back none of its decoded blocks.
   using UsedBytesHook = void (*)(uint8_t* bytes, int32_t length);
   static void SetUsedBytesHook(UsedBytesHook hook);
 
@@ -109,6 +110,8 @@ class ArchiveStream {
   };
 
   int ReadBlock();
+  // Decoded bytes of the chunks the stream holds.
+  int64_t HeldBytes() const;
   // Reads the remaining blocks, holding none, for the code of the first one
   // that fails; used when the stream cannot go on.
   int DrainForCode();

@@ -7,14 +7,22 @@
 // engine's worker pool (core/Threads.h), and the figure is the sum of their
 // decoded bytes over the time the slowest took.
 //
-// usage: decodebench block-file [runs] [threads]
+// With a window size (and one thread), the block's stored bytes are copied
+// into a window of that many bytes as the decoder consumes them
+// (DecompressBlockInPieces, as the engine reads them from its file), into
+// the same output buffer every run.
+//
+// usage: decodebench block-file [runs] [threads] [window]
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "core/BlockCodec.h"
+#include "core/BlockDecoder.h"
+#include "core/String.h"
 #include "core/Threads.h"
 
 namespace {
@@ -47,6 +55,27 @@ struct Decode {
     d.ok = lk::DecodeBlock(d.block->data(), static_cast<int32_t>(d.block->size()), d.out.data(),
                            static_cast<int32_t>(d.out.size()));
   }
+};
+
+// The stored bytes handed to the decoder through a window, from memory.
+class MemoryWindow : public lk::block_decoder::StreamWindow {
+ public:
+  MemoryWindow(const std::vector<uint8_t>& block, uint32_t size) : block_(block), window_(size) {}
+  uint8_t* Base() override { return window_.data(); }
+  uint32_t Capacity() const override { return static_cast<uint32_t>(window_.size()); }
+  uint32_t Pending() const override { return static_cast<uint32_t>(block_.size() - at_); }
+  uint32_t Fill(uint8_t* to, uint32_t n) override {
+    if (n > Pending()) n = Pending();
+    std::memcpy(to, block_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+  void Rewind() { at_ = 0; }
+
+ private:
+  const std::vector<uint8_t>& block_;
+  std::vector<uint8_t> window_;
+  size_t at_ = 0;
 };
 
 }  // namespace
@@ -98,6 +127,26 @@ int main(int argc, char** argv) {
     }
     std::printf("%d threads: %d x %d bytes, best of %d: %.2f ms, %.1f MB/s in all\n", threads, threads,
                 decoded, runs, bestAll * 1e3, threads * (decoded / 1e6) / bestAll);
+    return 0;
+  }
+  const int window = argc > 4 ? std::atoi(argv[4]) : 0;
+  if (window > 0) {
+    MemoryWindow input(block, static_cast<uint32_t>(window));
+    lk::String decodedOut;
+    double best = 1e30;
+    for (int i = 0; i < (runs > 0 ? runs : 1); ++i) {
+      input.Rewind();
+      const auto t0 = std::chrono::steady_clock::now();
+      if (!lk::DecompressBlockInPieces(input, input.Fill(input.Base(), input.Capacity()), decodedOut)) {
+        std::fprintf(stderr, "decodebench: %s does not decode\n", argv[1]);
+        return 1;
+      }
+      const std::chrono::duration<double> t = std::chrono::steady_clock::now() - t0;
+      if (t.count() < best) best = t.count();
+    }
+    out.assign(decodedOut.Bytes(), decodedOut.Bytes() + decodedOut.Length());
+    std::printf("%d -> %d bytes through a %d-byte window, digest %08x, best of %d: %.2f ms, %.1f MB/s\n", length,
+                decoded, window, static_cast<unsigned>(Digest(out)), runs, best * 1e3, decoded / 1e6 / best);
     return 0;
   }
   double best = 1e30;

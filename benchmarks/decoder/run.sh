@@ -9,7 +9,8 @@
 #   LIMIT=bytes     sample size (default 8388608)
 #   DLLDIR=path     where the sample DLLs come from
 #   LEVEL=n         1 bit-stream kind (default), 2 range-coded kind
-# The Windows build is also run with 2 and 4 threads decoding at once.
+# The Windows build is also run with 2 and 4 threads decoding at once, and
+# (bit-stream kind) through a 256 KiB window of the stored bytes.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -62,3 +63,7 @@ echo "i686 under Wine: $(wine "$work/decodebench.exe" "$sample" "$runs" | tr -d 
 for t in 2 4; do
   echo "i686 under Wine, $(wine "$work/decodebench.exe" "$sample" "$runs" "$t" | tr -d '\r')"
 done
+# The engine reads a bit-stream block's stored bytes into a 256 KiB window.
+if [[ "${LEVEL:-1}" != 2 ]]; then
+  echo "i686 under Wine, $(wine "$work/decodebench.exe" "$sample" "$runs" 1 262144 | tr -d '\r')"
+fi

@@ -206,13 +206,71 @@ bool DecodeWithWidth(const std::vector<uint8_t>& block, std::vector<uint8_t>& ou
   return ok;
 }
 
-// Every decoder (both widths, the growing and the fixed entry point) must
-// agree with the reference on acceptance and on the bytes.
+// The stored bytes of a block handed out through a window of a few bytes,
+// so that every token crosses refills somewhere.
+class SmallWindow : public block_decoder::StreamWindow {
+ public:
+  SmallWindow(const std::vector<uint8_t>& block, uint32_t size) : block_(block), window_(size) {}
+  uint8_t* Base() override { return window_.data(); }
+  uint32_t Capacity() const override { return static_cast<uint32_t>(window_.size()); }
+  uint32_t Pending() const override { return static_cast<uint32_t>(block_.size() - at_); }
+  uint32_t Fill(uint8_t* to, uint32_t n) override {
+    if (n > Pending()) n = Pending();
+    if (n == 0) return 0;
+    std::memcpy(to, block_.data() + at_, n);
+    at_ += n;
+    return n;
+  }
+
+ private:
+  const std::vector<uint8_t>& block_;
+  std::vector<uint8_t> window_;
+  size_t at_ = 0;
+};
+
+// As DecodeWithWidth, with the stream read through a window of windowSize bytes.
+template <typename Word>
+bool DecodeInPieces(const std::vector<uint8_t>& block, uint32_t windowSize, std::vector<uint8_t>& out) {
+  out.clear();
+  const int32_t total = BlockDecodedLength(block.data(), static_cast<int32_t>(block.size()));
+  if (total < 0) return false;
+  constexpr size_t kGuard = 80;
+  std::vector<uint8_t> buffer(static_cast<size_t>(total) + kGuard, 0xC3);
+  const std::vector<uint8_t> stream(block.begin() + kBlockHeaderSize, block.end());
+  SmallWindow window(stream, windowSize);
+  const uint32_t first = window.Fill(window.Base(), window.Capacity());
+  block_decoder::TokenBits<Word, block_decoder::StreamWindow> bits(window.Base(), first, window);
+  block_decoder::FixedOutput output{buffer.data(), static_cast<uint32_t>(total)};
+  const bool ok = block_decoder::DecodeTokens(bits, output, output.capacity);
+  for (size_t i = 0; i < kGuard; ++i) {
+    if (buffer[static_cast<size_t>(total) + i] != 0xC3) {
+      ADD_FAILURE() << "write past the output at D + " << i << " (window " << windowSize << ")";
+      break;
+    }
+  }
+  if (ok) out.assign(buffer.begin(), buffer.begin() + total);
+  return ok;
+}
+
+// Every decoder (both widths, whole or through windows of a few bytes, the
+// growing and the fixed entry point) must agree with the reference on
+// acceptance and on the bytes.
 void ExpectSameAsReference(const std::vector<uint8_t>& block) {
   std::vector<uint8_t> expected, narrow, wide;
   const bool ok = test::ReferenceDecode(block.data(), block.size(), expected);
   EXPECT_EQ(DecodeWithWidth<uint32_t>(block, narrow), ok);
   EXPECT_EQ(DecodeWithWidth<uint64_t>(block, wide), ok);
+  // 17 bytes is the least a window may have: the eight bytes a refill keeps
+  // behind its position, fewer than eight after it, and one to read.
+  for (const uint32_t windowSize : {17u, 24u, 61u, 4096u}) {
+    std::vector<uint8_t> narrowPieces, widePieces;
+    EXPECT_EQ(DecodeInPieces<uint32_t>(block, windowSize, narrowPieces), ok) << "window " << windowSize;
+    EXPECT_EQ(DecodeInPieces<uint64_t>(block, windowSize, widePieces), ok) << "window " << windowSize;
+    if (ok) {
+      EXPECT_EQ(narrowPieces, expected) << "window " << windowSize;
+      EXPECT_EQ(widePieces, expected) << "window " << windowSize;
+    }
+  }
   String grown("old");
   EXPECT_EQ(DecompressBlock(block.data(), static_cast<int32_t>(block.size()), grown), ok);
   if (!ok) return;

@@ -15,6 +15,7 @@
 #include "core/compress/BlockEncoder.h"
 #include "installer/ArchiveRecord.h"
 #include "installer/ArchiveStream.h"
+#include "installer/BlockPrefetch.h"
 #include "installer/EntryData.h"
 #include "installer/PayloadFormat.h"
 
@@ -460,6 +461,63 @@ TEST(ArchiveStreaming, BlocksDecodedAheadKeepTheirOrderAndTheirCodes) {
     ASSERT_GE(bad.Data.size(), 8u) << what;
     for (size_t i = 0; i < 8; ++i) EXPECT_TRUE(bad.Data[i] == entries[i].Data) << what << " " << i;
   }
+}
+
+TEST(ArchiveStreaming, StoredBytesReadInPiecesDecodeAsWhenReadWhole) {
+  // A bit-stream block of text and random bytes whose stored bytes span
+  // thousands of windows: intact it decodes to the same bytes, and damage in
+  // its last window (a flipped byte with the checksum left or made to
+  // match, a cut end, a read that fails) gives the code of the block read
+  // whole. One output string serves every case, so each decode after the
+  // first goes into the buffer of the one before, damaged ones included.
+  std::string data = Data(150000, 9);
+  while (data.size() < 400000) data += "line " + std::to_string(data.size() % 7919) + " of a text\r\n";
+  std::vector<uint8_t> compressed;
+  ASSERT_TRUE(lk::compress::CompressBlock(data.data(), static_cast<int32_t>(data.size()), lk::compress::kLevelDefault,
+                                          compressed));
+  const std::string intact(compressed.begin(), compressed.end());
+  ASSERT_GT(intact.size(), 100000u);
+  const auto flipNearEnd = [](std::string& b) { b[b.size() - 5] ^= 0x21; };
+  const auto cutEnd = [](std::string& b) { b.resize(b.size() - 3); };
+  const auto none = [](std::string&) {};
+  struct Case {
+    const char* what;
+    void (*damage)(std::string&);
+    bool sumMatches;  // the stored checksum is that of the damaged bytes
+    bool failRead;    // the source fails 10 bytes before the block's end
+  };
+  const Case cases[] = {
+      {"intact", none, true, false},          {"flipped, checksum of the intact block", flipNearEnd, false, false},
+      {"flipped, checksum matches", flipNearEnd, true, false}, {"cut, checksum matches", cutEnd, true, false},
+      {"read fails", none, true, true},        {"intact again", none, true, false},
+  };
+  lk::String out;
+  for (const int32_t windowSize : {64, 1000}) {
+    for (const bool verify : {true, false}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", window " + std::to_string(windowSize) + (verify ? ", verified" : ""));
+        std::string block = intact;
+        c.damage(block);
+        const int32_t stored = static_cast<int32_t>(block.size());
+        const uint32_t checksum = lk::Checksum((c.sumMatches ? block : intact).data(), stored);
+        lk::String whole;
+        const int expected = c.failRead ? kCorruptImageRead
+                                        : DecodeStoredBlock(reinterpret_cast<const uint8_t*>(block.data()), stored,
+                                                            checksum, verify, whole);
+        ArchiveFile file(block);
+        if (c.failRead) file.FailFrom(stored - 10);
+        lk::String window;
+        const int code =
+            DecodeStoredBlockInPieces(file, ArchiveFile::kStart, stored, checksum, verify, window, windowSize, out);
+        EXPECT_EQ(code, expected);
+        if (code == kCorruptNone && expected == kCorruptNone) {
+          EXPECT_TRUE(out == whole);
+          EXPECT_EQ(file.Read(), stored + 8);  // every byte once, and the header looked at first
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(out == lk::String(data.data(), static_cast<int32_t>(data.size())));
 }
 
 }  // namespace
