@@ -45,6 +45,27 @@ uint32_t Load32(const uint8_t* p) {
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
+// Decodes a bit-stream block of `decoded` bytes into a buffer that starts
+// near the expected size (most blocks shrink to well under a sixteenth, so
+// a sound block rarely needs to grow) and hands it to `out` without a copy.
+template <typename TokenSource>
+bool DecodeGrowing(TokenSource& bits, int32_t decoded, uint64_t stored, String& out) {
+  GrowingOutput output;
+  output.limit = static_cast<uint32_t>(decoded);
+  const uint32_t guess = stored < output.limit / 16 ? static_cast<uint32_t>(stored) * 16 : output.limit;
+  if (!output.Grow(guess)) return false;
+  if (!DecodeTokens(bits, output, output.limit)) return false;
+  if (output.capacity != output.limit) {
+    void* p = std::realloc(output.data, static_cast<size_t>(decoded) + 2);
+    if (p == nullptr) return false;
+    output.data = static_cast<uint8_t*>(p);
+    output.capacity = output.limit;
+  }
+  out.Adopt(output.data, decoded);
+  output.data = nullptr;
+  return true;
+}
+
 }  // namespace
 
 int32_t BlockDecodedLength(const void* block, int32_t length) {
@@ -96,23 +117,7 @@ bool DecompressBlock(const void* block, int32_t length, String& out) {
   }
   Bits bits(static_cast<const uint8_t*>(block) + kBlockHeaderSize,
             static_cast<uint32_t>(length - kBlockHeaderSize));
-  GrowingOutput output;
-  output.limit = static_cast<uint32_t>(decoded);
-  // Start near the expected size (most blocks shrink to well under a
-  // sixteenth) so that a sound block rarely needs to grow.
-  const uint32_t stored = static_cast<uint32_t>(length);
-  const uint32_t guess = stored < output.limit / 16 ? stored * 16 : output.limit;
-  if (!output.Grow(guess)) return false;
-  if (!DecodeTokens(bits, output, output.limit)) return false;
-  if (output.capacity != output.limit) {
-    void* p = std::realloc(output.data, static_cast<size_t>(decoded) + 2);
-    if (p == nullptr) return false;
-    output.data = static_cast<uint8_t*>(p);
-    output.capacity = output.limit;
-  }
-  out.Adopt(output.data, decoded);
-  output.data = nullptr;
-  return true;
+  return DecodeGrowing(bits, decoded, static_cast<uint64_t>(length), out);
 }
 
 bool DecompressBlockInPieces(block_decoder::StreamWindow& input, uint32_t filled, String& out) {
@@ -130,21 +135,7 @@ bool DecompressBlockInPieces(block_decoder::StreamWindow& input, uint32_t filled
     FixedOutput output{reinterpret_cast<uint8_t*>(out.SetLength(decoded)), static_cast<uint32_t>(decoded)};
     return DecodeTokens(bits, output, output.capacity);
   }
-  GrowingOutput output;
-  output.limit = static_cast<uint32_t>(decoded);
-  const uint64_t stored = uint64_t{filled} + input.Pending();
-  const uint32_t guess = stored < output.limit / 16 ? static_cast<uint32_t>(stored) * 16 : output.limit;
-  if (!output.Grow(guess)) return false;
-  if (!DecodeTokens(bits, output, output.limit)) return false;
-  if (output.capacity != output.limit) {
-    void* p = std::realloc(output.data, static_cast<size_t>(decoded) + 2);
-    if (p == nullptr) return false;
-    output.data = static_cast<uint8_t*>(p);
-    output.capacity = output.limit;
-  }
-  out.Adopt(output.data, decoded);
-  output.data = nullptr;
-  return true;
+  return DecodeGrowing(bits, decoded, uint64_t{filled} + input.Pending(), out);
 }
 
 bool Decompress(String& block) {
