@@ -14,7 +14,8 @@
 // kDepth). The bit-stream kind decodes about as fast as large files are
 // written: the blocks the reader holds and those decoded ahead of it stay
 // within kFastAheadBytes, two ahead of the one being read at 8 MiB (one
-// ahead made the installation of the benchmark corpus a fifth slower and of one 1 GB file two fifths). A block the
+// ahead made the installation of the benchmark corpus a fifth slower and
+// that of one 1 GB file two fifths). A block the
 // reader drops starts the next decode at once, and its buffer is handed to
 // a later decode: under Wine a fresh page costs about 3 us at its first
 // touch, so a fresh 8 MiB buffer per block cost more than a third of the
