@@ -37,8 +37,8 @@ class BlockPrefetch {
   static constexpr int32_t kPieceWindow = 256 << 10;
   /// Decoded bytes of the bit-stream kind the reader holds and that wait
   /// ahead of it, kept blocks included: with 8 MiB blocks two ahead of the
-  /// one being read. 16 MiB (one ahead) measured 7 MiB less peak memory but
-  /// a tenth to a fifth slower installations (benchmarks/RESULTS.md).
+  /// one being read. 16 MiB (one ahead) measured 8 MiB less peak memory but
+  /// installations 1.2 to 1.4 times as long (benchmarks/RESULTS.md).
   static constexpr int64_t kFastAheadBytes = int64_t{24} << 20;
 
   BlockPrefetch() = default;
